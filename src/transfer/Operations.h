@@ -4,15 +4,24 @@
 // them. Each command handler runs on the window's thread.
 
 #include "link/HidBus.h"
+#include "transfer/ImageFiles.h"
 #include "transfer/TransferState.h"
 #include "transfer/TransferTiming.h"
 #include "transfer/TransferWindow.h"
 
+// Until the window hands the operations its file port: a port that opens
+// and creates nothing, so a window built without one refuses every file.
+ImageFiles& UnwiredImageFiles();
+
+// What an operation works with. The window keeps one context for its whole
+// life: a Save worker and its completion use it after the command handler
+// has returned.
 struct TransferContext {
     TransferState& state;
     TransferWindow& window;
     HidBus& bus;
     TransferTiming timing;
+    ImageFiles& files = UnwiredImageFiles();
 };
 
 // "Load from PC" (command IDC_LOAD): a file into the selected page.

@@ -9,11 +9,27 @@
 #include "image/VmuImage.h"
 #include "link/AdapterSlot.h"
 #include "link/HidReport.h"
+#include "transfer/ImageFiles.h"
 #include "transfer/TransferStatus.h"
+#include "transfer/TransferWindow.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
+
+// What one Save shares with the calls its worker hands to the window's
+// thread (progress, the start of the completion) and with its completion
+// timer. Those calls may still be queued when the window closes; the close
+// handling and the completion mark the run ended, and a call that finds it
+// ended touches neither the window nor the state.
+struct SaveRun {
+    // Set once `worker` holds the thread; the worker waits for it before
+    // its first check.
+    std::atomic<bool> published{false};
+    std::atomic<bool> ended{false};
+};
 
 struct TransferState {
     AdapterSlot adapter;
@@ -32,4 +48,16 @@ struct TransferState {
     std::atomic<int> expectedCode{0x80};  // next download chunk code awaited
     std::atomic<ImageOrder> saveOrder{ImageOrder::Device};
     std::atomic<TransferStatus> status{TransferStatus::None};
+
+    // Save only. The handler creates the output file; the worker writes it
+    // and commits or discards it; the window's thread looks at it again
+    // only after joining the worker.
+    std::unique_ptr<OutputFile> outputFile;
+    // The pending Save completion, 0 = none. Window's thread.
+    std::atomic<TransferWindow::TimerId> completionTimer{0};
+    // The running Save, shared with its posted calls. Window's thread.
+    std::shared_ptr<SaveRun> saveRun;
+    // The running Save worker. Window's thread. Declared last so that it is
+    // stopped and joined before any field it uses goes away.
+    std::jthread worker;
 };

@@ -1,0 +1,114 @@
+// Measures FindAdapter over the virtual-adapter bus with 32 adapters
+// plugged in, all with the adapter's IDs, so every scan lists, opens and
+// closes all of them. Prints the figures; it is not a test.
+
+#include "link/FindAdapter.h"
+#include "platform/virtualbus/OwnedFd.h"
+#include "platform/virtualbus/VirtualAdapterName.h"
+#include "platform/virtualbus/VirtualSocketBus.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kAdapters = 32;
+constexpr int kScans = 200;
+
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::duration<double, std::micro>;
+
+// A listening socket published as a virtual adapter (bound under a dot name,
+// renamed into place). Connections are accepted and dropped by Drain().
+OwnedFd Publish(const std::filesystem::path& folder, const std::string& fileName) {
+    const std::filesystem::path staging = folder / ("." + fileName);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, staging.c_str(), sizeof address.sun_path - 1);
+    OwnedFd listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener || ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener.Get(), 1024) != 0 ||
+        ::rename(staging.c_str(), (folder / fileName).c_str()) != 0) {
+        std::perror("publish");
+        std::exit(1);
+    }
+    return listener;
+}
+
+// Accepts and closes every pending connection, so the backlogs never fill.
+void Drain(const std::vector<OwnedFd>& listeners) {
+    for (const OwnedFd& listener : listeners) {
+        while (true) {
+            OwnedFd connection(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!connection)
+                break;
+        }
+    }
+}
+
+struct Figures {
+    double median, min, max;
+};
+
+Figures Summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples.front(), samples.back()};
+}
+
+void Print(const char* what, const Figures& figures) {
+    std::printf("%-28s median %9.1f us   min %9.1f us   max %9.1f us\n", what, figures.median, figures.min, figures.max);
+}
+
+}  // namespace
+
+int main() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pavlune-bench-XXXXXX").native();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path root = pattern;
+    const std::filesystem::path folder = root / "adapters";
+    int status = 0;
+    {
+        VirtualSocketBus bus(folder);
+        std::vector<OwnedFd> listeners;
+        for (int i = 0; i < kAdapters; ++i)
+            listeners.push_back(Publish(folder, VirtualAdapterFileName(kAdapterVendorId, kAdapterProductId, "bench" + std::to_string(i))));
+
+        std::vector<double> enumerate;
+        std::vector<double> find;
+        for (int scan = 0; scan < kScans; ++scan) {
+            auto start = Clock::now();
+            const auto listed = bus.Enumerate();
+            enumerate.push_back(Micros(Clock::now() - start).count());
+
+            start = Clock::now();
+            HidDeviceHandle found = FindAdapter(bus);
+            find.push_back(Micros(Clock::now() - start).count());
+            if (listed.size() != kAdapters || !found) {
+                std::fprintf(stderr, "scan %d: %zu adapters listed, %s\n", scan, listed.size(), found ? "found" : "none found");
+                status = 1;
+                break;
+            }
+            found.reset();
+            Drain(listeners);
+        }
+        if (status == 0) {
+            std::printf("bench_find_adapter: %d virtual adapters, %d scans\n", kAdapters, kScans);
+            Print("Enumerate", Summarise(enumerate));
+            Print("FindAdapter (32 opens)", Summarise(find));
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return status;
+}

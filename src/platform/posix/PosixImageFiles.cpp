@@ -1,0 +1,10 @@
+#include "PosixImageFiles.h"
+
+#include "PosixOutputFile.h"
+
+std::unique_ptr<OutputFile> PosixImageFiles::CreateOutput(const std::string& path) {
+    const std::optional<SaveTarget> target = ResolveSaveTarget(path);
+    if (!target)
+        return nullptr;
+    return PosixOutputFile::Create(*target);
+}

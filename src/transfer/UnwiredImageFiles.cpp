@@ -1,0 +1,16 @@
+#include "transfer/Operations.h"
+
+namespace {
+
+class NoImageFiles final : public ImageFiles {
+public:
+    ImageRead ReadImage(const std::string&) override { return {ImageReadProblem::NotOpenable, {}}; }
+    std::unique_ptr<OutputFile> CreateOutput(const std::string&) override { return nullptr; }
+};
+
+}
+
+ImageFiles& UnwiredImageFiles() {
+    static NoImageFiles files;
+    return files;
+}
