@@ -5,7 +5,8 @@
 #include <utility>
 
 CPavluneApp::CPavluneApp(WindowPort& port, HidBus& bus, TransferTiming timing, ImageFiles& files)
-    : port_(port), bus_(bus), timing_(std::move(timing)), files_(files) {}
+    : port_(port), bus_(bus), timing_(std::move(timing)), files_(files) {
+}
 
 bool CPavluneApp::InitInstance() {
     {

@@ -6,7 +6,8 @@
 #include <utility>
 
 CPavluneDlg::CPavluneDlg(WindowPort& port, HidBus& bus, TransferTiming timing, WindowOperations operations, ImageFiles& files)
-    : port_(port), bus_(bus), operations_(std::move(operations)), context_{state_, *this, bus, std::move(timing), files} {}
+    : port_(port), bus_(bus), operations_(std::move(operations)), context_{state_, *this, bus, std::move(timing), files} {
+}
 
 CPavluneDlg::~CPavluneDlg() {
     // However the dialog ended, nothing may reach the state or the window
@@ -69,20 +70,20 @@ bool CPavluneDlg::OnDeviceChange(std::uint32_t event, std::uintptr_t /*data*/) {
 
 void CPavluneDlg::OnCommand(int id) {
     switch (id) {
-    case IDOK:
-        RunCommand(operations_.save);
-        break;
-    case IDC_LOAD:
-        RunCommand(operations_.load);
-        break;
-    case IDC_INITIAL:
-        RunCommand(operations_.initial);
-        break;
-    case IDCANCEL:
-        OnClose();
-        break;
-    default:
-        break;
+        case IDOK:
+            RunCommand(operations_.save);
+            break;
+        case IDC_LOAD:
+            RunCommand(operations_.load);
+            break;
+        case IDC_INITIAL:
+            RunCommand(operations_.initial);
+            break;
+        case IDCANCEL:
+            OnClose();
+            break;
+        default:
+            break;
     }
 }
 

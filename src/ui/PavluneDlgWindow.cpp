@@ -1,9 +1,8 @@
 // The main window's views and the calls through which the operations change
 // it, each mapped onto the window port.
 
-#include "ui/PavluneDlg.h"
-
 #include "ui/ExecutablePath.h"
+#include "ui/PavluneDlg.h"
 #include "ui/WindowTexts.h"
 
 #include <utility>
@@ -33,25 +32,45 @@ void CPavluneDlg::EnableControls(bool enabled) {
     port_.EnableControl(IDC_PAGE, enabled);
 }
 
-void CPavluneDlg::LockControls() { EnableControls(false); }
+void CPavluneDlg::LockControls() {
+    EnableControls(false);
+}
 
-void CPavluneDlg::UnlockControls() { EnableControls(true); }
+void CPavluneDlg::UnlockControls() {
+    EnableControls(true);
+}
 
-void CPavluneDlg::SetProgress(int position) { port_.SetProgressPosition(position); }
+void CPavluneDlg::SetProgress(int position) {
+    port_.SetProgressPosition(position);
+}
 
-void CPavluneDlg::ShowProgress(bool shown) { port_.ShowControl(IDC_PROGRESS, shown); }
+void CPavluneDlg::ShowProgress(bool shown) {
+    port_.ShowControl(IDC_PROGRESS, shown);
+}
 
-void CPavluneDlg::ShowStatus(bool shown) { port_.ShowControl(IDC_STATUS, shown); }
+void CPavluneDlg::ShowStatus(bool shown) {
+    port_.ShowControl(IDC_STATUS, shown);
+}
 
-void CPavluneDlg::SetStatusText(std::string_view text) { port_.SetControlText(IDC_STATUS, text); }
+void CPavluneDlg::SetStatusText(std::string_view text) {
+    port_.SetControlText(IDC_STATUS, text);
+}
 
-int CPavluneDlg::SelectedPage() { return port_.ComboSelection(); }
+int CPavluneDlg::SelectedPage() {
+    return port_.ComboSelection();
+}
 
-void CPavluneDlg::PumpMessages() { port_.PumpMessages(); }
+void CPavluneDlg::PumpMessages() {
+    port_.PumpMessages();
+}
 
-std::string CPavluneDlg::ApplicationName() { return ApplicationNameFromPath(port_.ExecutablePath()); }
+std::string CPavluneDlg::ApplicationName() {
+    return ApplicationNameFromPath(port_.ExecutablePath());
+}
 
-std::optional<std::string> CPavluneDlg::ExecutableFolder() { return FolderOfPath(port_.ExecutablePath()); }
+std::optional<std::string> CPavluneDlg::ExecutableFolder() {
+    return FolderOfPath(port_.ExecutablePath());
+}
 
 std::optional<std::string> CPavluneDlg::AskOpenFile(std::string_view filter, const std::optional<std::string>& initialFolder) {
     return port_.OpenFileDialog(filter, initialFolder);
@@ -61,18 +80,26 @@ std::optional<std::string> CPavluneDlg::AskSaveFile(std::string_view filter, con
     return port_.SaveFileDialog(filter, initialFolder);
 }
 
-void CPavluneDlg::ShowOwnedMessage(std::string_view text) { port_.MessageBoxOwned(text, ApplicationName(), MessageIcon::None); }
+void CPavluneDlg::ShowOwnedMessage(std::string_view text) {
+    port_.MessageBoxOwned(text, ApplicationName(), MessageIcon::None);
+}
 
 void CPavluneDlg::ShowUnownedMessage(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) {
     port_.MessageBoxUnowned(text, caption.value_or(kDefaultBoxCaption), icon);
 }
 
-std::string CPavluneDlg::WindowTitle() { return std::string(kWindowTitle); }
+std::string CPavluneDlg::WindowTitle() {
+    return std::string(kWindowTitle);
+}
 
-void CPavluneDlg::PostToWindowThread(std::function<void()> call) { port_.PostToWindowThread(std::move(call)); }
+void CPavluneDlg::PostToWindowThread(std::function<void()> call) {
+    port_.PostToWindowThread(std::move(call));
+}
 
 TransferWindow::TimerId CPavluneDlg::StartOneShotTimer(std::chrono::milliseconds delay, std::function<void()> call) {
     return port_.StartOneShotTimer(delay, std::move(call));
 }
 
-void CPavluneDlg::CancelTimer(TimerId timer) { port_.CancelTimer(timer); }
+void CPavluneDlg::CancelTimer(TimerId timer) {
+    port_.CancelTimer(timer);
+}

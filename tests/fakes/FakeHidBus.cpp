@@ -51,7 +51,8 @@ private:
     int id_;
 };
 
-FakeHidBus::FakeHidBus() : core_(std::make_shared<Core>()) {}
+FakeHidBus::FakeHidBus() : core_(std::make_shared<Core>()) {
+}
 
 FakeHidBus::~FakeHidBus() = default;
 
@@ -106,8 +107,8 @@ HidDeviceHandle FakeHidBus::Open(const HidInterfaceInfo& interface) {
     {
         std::lock_guard lock(core_->mutex);
         ++core_->openCount;
-        const auto listed = std::find_if(core_->interfaces.begin(), core_->interfaces.end(),
-                                         [&](const FakeInterface& candidate) { return candidate.path == interface.path; });
+        const auto listed =
+            std::find_if(core_->interfaces.begin(), core_->interfaces.end(), [&](const FakeInterface& candidate) { return candidate.path == interface.path; });
         openable = listed != core_->interfaces.end() && listed->openable;
         factory = core_->factory;
     }

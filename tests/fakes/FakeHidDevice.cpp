@@ -2,7 +2,8 @@
 
 #include <utility>
 
-FakeHidDevice::FakeHidDevice(std::string path, HidDeviceHandle inner) : path_(std::move(path)), inner_(std::move(inner)) {}
+FakeHidDevice::FakeHidDevice(std::string path, HidDeviceHandle inner) : path_(std::move(path)), inner_(std::move(inner)) {
+}
 
 bool FakeHidDevice::Write(const HidReport& report) {
     {
@@ -94,7 +95,9 @@ std::vector<HidReport> FakeHidDevice::Writes() const {
     return writes_;
 }
 
-bool FakeHidDevice::Closed() const { return CloseCount() > 0; }
+bool FakeHidDevice::Closed() const {
+    return CloseCount() > 0;
+}
 
 int FakeHidDevice::CloseCount() const {
     std::lock_guard lock(mutex_);

@@ -5,21 +5,32 @@
 
 std::string ControlName(int id) {
     switch (id) {
-    case IDC_STATIC: return "IDC_STATIC";
-    case IDOK: return "IDOK";
-    case IDCANCEL: return "IDCANCEL";
-    case IDC_LOAD: return "IDC_LOAD";
-    case IDC_PROGRESS: return "IDC_PROGRESS";
-    case IDC_PAGE: return "IDC_PAGE";
-    case IDC_INITIAL: return "IDC_INITIAL";
-    case IDC_STATUS: return "IDC_STATUS";
-    default: return std::to_string(id);
+        case IDC_STATIC:
+            return "IDC_STATIC";
+        case IDOK:
+            return "IDOK";
+        case IDCANCEL:
+            return "IDCANCEL";
+        case IDC_LOAD:
+            return "IDC_LOAD";
+        case IDC_PROGRESS:
+            return "IDC_PROGRESS";
+        case IDC_PAGE:
+            return "IDC_PAGE";
+        case IDC_INITIAL:
+            return "IDC_INITIAL";
+        case IDC_STATUS:
+            return "IDC_STATUS";
+        default:
+            return std::to_string(id);
     }
 }
 
 namespace {
 
-std::string IconName(MessageIcon icon) { return icon == MessageIcon::Error ? " (error icon)" : ""; }
+std::string IconName(MessageIcon icon) {
+    return icon == MessageIcon::Error ? " (error icon)" : "";
+}
 
 }  // namespace
 
@@ -39,7 +50,9 @@ void FakeWindowPort::NoteThread() {
         ++offThreadCalls_;
 }
 
-void FakeWindowPort::AddLog(std::string line) { log_.push_back(std::move(line)); }
+void FakeWindowPort::AddLog(std::string line) {
+    log_.push_back(std::move(line));
+}
 
 int FakeWindowPort::RunModal(WindowEvents& events) {
     NoteThread();
@@ -145,9 +158,13 @@ void FakeWindowPort::RecordBox(std::string_view text, std::string_view caption, 
         hook(box);
 }
 
-void FakeWindowPort::MessageBoxOwned(std::string_view text, std::string_view caption, MessageIcon icon) { RecordBox(text, caption, icon, true); }
+void FakeWindowPort::MessageBoxOwned(std::string_view text, std::string_view caption, MessageIcon icon) {
+    RecordBox(text, caption, icon, true);
+}
 
-void FakeWindowPort::MessageBoxUnowned(std::string_view text, std::string_view caption, MessageIcon icon) { RecordBox(text, caption, icon, false); }
+void FakeWindowPort::MessageBoxUnowned(std::string_view text, std::string_view caption, MessageIcon icon) {
+    RecordBox(text, caption, icon, false);
+}
 
 std::optional<std::string> FakeWindowPort::AnswerFileDialog(bool save, std::string_view filter, const std::optional<std::string>& initialFolder) {
     NoteThread();
@@ -301,7 +318,9 @@ int FakeWindowPort::RunModalCount() const {
     return runModalCount_;
 }
 
-int FakeWindowPort::OffThreadCalls() const { return offThreadCalls_.load(); }
+int FakeWindowPort::OffThreadCalls() const {
+    return offThreadCalls_.load();
+}
 
 void FakeWindowPort::SelectPage(int index) {
     std::lock_guard lock(mutex_);
@@ -389,7 +408,8 @@ std::vector<FakeTimer> FakeWindowPort::Timers() const {
 
 int FakeWindowPort::PendingTimerCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(timers_.begin(), timers_.end(), [](const TimerRecord& record) { return !record.info.cancelled && !record.info.fired; }));
+    return static_cast<int>(
+        std::count_if(timers_.begin(), timers_.end(), [](const TimerRecord& record) { return !record.info.cancelled && !record.info.fired; }));
 }
 
 bool FakeWindowPort::FireTimer(TransferWindow::TimerId id) {

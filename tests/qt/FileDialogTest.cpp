@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -53,12 +54,20 @@ QFileDialog* CheckCommonOptions(QWidget& modal, QDialog& owner, const char* obje
     return dialog;
 }
 
-// The dialog lists its folder on a thread of its own. Choosing a file it has
-// not listed yet races with the listing, which may take the choice back, so
-// the tests choose once the folder's `files` are listed, as a user would.
+// The dialog lists its folder on a thread of its own. The tests type a name
+// only once the folder's `files` are listed, as a user would, so that the
+// dialog's completion of the name against its listing has settled.
 bool WaitForListing(QFileDialog& dialog, const QString& folder, int files) {
     auto* model = dialog.findChild<QFileSystemModel*>();
     return model != nullptr && QTest::qWaitFor([&] { return model->rowCount(model->index(folder)) == files; }, 10000);
+}
+
+// Types a name into the dialog's name field, as the user does.
+// (QFileDialog::selectFile leaves the field alone once it has the focus.)
+void TypeFileName(QFileDialog& dialog, const QString& name) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(name);
 }
 
 struct SaveCase {
@@ -91,7 +100,7 @@ TEST_P(SaveFileDialogTest, ReturnsTheNameAsTypedWithoutAsking) {
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
             EXPECT_TRUE(WaitForListing(*dialog, folder.path(), c.exists ? 1 : 0));
-            dialog->selectFile(QString::fromLatin1(c.typed));
+            TypeFileName(*dialog, QString::fromLatin1(c.typed));
             EXPECT_EQ(dialog->selectedFiles(), QStringList{chosen});
             // A question about replacing the file would be a modal loop of
             // its own here, which the watchdog would have to close.
@@ -129,7 +138,7 @@ TEST(OpenFileDialogTest, ReturnsAnExistingFileOrNothingWhenCancelled) {
                     dialog->reject();
                 } else {
                     EXPECT_TRUE(WaitForListing(*dialog, folder.path(), 1));
-                    dialog->selectFile(existing);
+                    TypeFileName(*dialog, QStringLiteral("page.dcm"));
                     EXPECT_EQ(dialog->selectedFiles(), QStringList{existing});
                     static_cast<QDialog*>(dialog)->accept();
                 }

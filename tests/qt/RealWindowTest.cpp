@@ -39,6 +39,9 @@ TEST(RealWindowTest, StartsDisconnectedFollowsThePlugAndEndsOnEscape) {
         EXPECT_EQ(instruction->font().family(), QStringLiteral("Arial"));
         EXPECT_EQ(instruction->font().pointSize(), 13);
         EXPECT_EQ(status->font().family(), QStringLiteral("Arial"));
+        // Every line of the instruction shows, in the large font too.
+        EXPECT_GE(instruction->height(), instruction->heightForWidth(instruction->width()));
+        EXPECT_LE(instruction->geometry().bottom(), dialog.height());
         EXPECT_TRUE(instruction->isVisible());
         EXPECT_FALSE(status->isVisible());
         EXPECT_FALSE(page->isVisible());

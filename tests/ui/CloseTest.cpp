@@ -42,7 +42,9 @@ struct CloseCase {
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CloseAtRest : public CloseTest, public testing::WithParamInterface<CloseCase> {};
 

@@ -25,13 +25,15 @@ struct EventCase {
     bool adapterAtStart;
     bool adapterAtEvent;
     std::uint32_t event;
-    Shows shows;    // Nothing: no call reaches the window at all
-    bool scans;     // whether the handler looked at the bus
+    Shows shows;     // Nothing: no call reaches the window at all
+    bool scans;      // whether the handler looked at the bus
     bool heldAfter;  // whether `adapter` holds a handle afterwards
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeviceEvent : public testing::TestWithParam<EventCase> {
 protected:
@@ -62,16 +64,16 @@ TEST_P(DeviceEvent, FollowsTheAdapterWithoutTouchingEnableStateOrStatus) {
     EXPECT_TRUE(dialog.OnDeviceChange(c.event, 0));
 
     switch (c.shows) {
-    case Shows::Nothing:
-        EXPECT_TRUE(port.Log().empty());
-        EXPECT_EQ(port.Controls(), controlsBefore);
-        break;
-    case Shows::Connected:
-        EXPECT_TRUE(ShowsView(port, View::Connected));
-        break;
-    case Shows::Disconnected:
-        EXPECT_TRUE(ShowsView(port, View::Disconnected));
-        break;
+        case Shows::Nothing:
+            EXPECT_TRUE(port.Log().empty());
+            EXPECT_EQ(port.Controls(), controlsBefore);
+            break;
+        case Shows::Connected:
+            EXPECT_TRUE(ShowsView(port, View::Connected));
+            break;
+        case Shows::Disconnected:
+            EXPECT_TRUE(ShowsView(port, View::Disconnected));
+            break;
     }
     EXPECT_TRUE(OperationControlsEnabled(port, false));
     EXPECT_TRUE(port.Control(IDC_STATUS).shown);

@@ -14,7 +14,9 @@
 
 namespace {
 
-FakeInterface Adapter(std::string path) { return FakeInterface{kAdapterVendorId, kAdapterProductId, std::move(path), true}; }
+FakeInterface Adapter(std::string path) {
+    return FakeInterface{kAdapterVendorId, kAdapterProductId, std::move(path), true};
+}
 
 FakeInterface Other(std::string path, std::uint16_t vendorId = 0x046D, std::uint16_t productId = 0xC52B) {
     return FakeInterface{vendorId, productId, std::move(path), true};
@@ -29,7 +31,9 @@ struct SelectionCase {
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FindAdapterSelection : public testing::TestWithParam<SelectionCase> {};
 
@@ -78,7 +82,8 @@ const SelectionCase kSelectionCases[] = {
     {"OnlyMatchUnopenable", {FakeInterface{kAdapterVendorId, kAdapterProductId, "stick-busy", false}}, std::nullopt, {}, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindAdapterSelection, testing::ValuesIn(kSelectionCases), [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FindAdapterSelection, testing::ValuesIn(kSelectionCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The scan visits indexes 0 to 254 of the snapshot and no further.
 class FindAdapterScanLimit : public testing::TestWithParam<int> {};

@@ -24,7 +24,9 @@ struct StartCase {
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowStart : public testing::TestWithParam<StartCase> {};
 
@@ -62,8 +64,7 @@ TEST(MainWindowTest, InitialisationSetsTheTextsAndRegistersLast) {
     EXPECT_EQ(port.Title(), "Kestrin for Dulan Fight Stick VMU Tool");
     EXPECT_EQ(port.Icon(), IDR_MAINFRAME);
     const FakeControl instruction = port.Control(IDC_STATIC);
-    EXPECT_EQ(instruction.text,
-              "Please hold down \"VMU\" button and then plug USB cable to PC.\nThen you can switch the function setting device.");
+    EXPECT_EQ(instruction.text, "Please hold down \"VMU\" button and then plug USB cable to PC.\nThen you can switch the function setting device.");
     EXPECT_EQ(instruction.fontFamily, "Arial");
     EXPECT_EQ(instruction.fontPointSize, 13);
     const FakeControl status = port.Control(IDC_STATUS);
@@ -130,7 +131,9 @@ struct ExecutableCase {
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const ExecutableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExecutableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ApplicationName : public testing::TestWithParam<ExecutableCase> {};
 
@@ -148,13 +151,12 @@ TEST_P(ApplicationName, IsTheExecutableNameWithoutExtension) {
     EXPECT_EQ(dialog.ExecutableFolder(), c.folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ApplicationName,
-    testing::Values(ExecutableCase{"Installed", "/opt/pavlune/bin/pavlune", "pavlune", "/opt/pavlune/bin"},
-                    ExecutableCase{"Renamed", "/home/ana/tools/vmu-tool.AppImage", "vmu-tool", "/home/ana/tools"},
-                    ExecutableCase{"SeveralDots", "/srv/stick.tool.bin", "stick.tool", "/srv"},
-                    ExecutableCase{"NoFolder", "pavlune", "pavlune", std::nullopt},
-                    ExecutableCase{"Unknown", std::nullopt, std::string(kFallbackApplicationName), std::nullopt}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ApplicationName,
+                         testing::Values(ExecutableCase{"Installed", "/opt/pavlune/bin/pavlune", "pavlune", "/opt/pavlune/bin"},
+                                         ExecutableCase{"Renamed", "/home/ana/tools/vmu-tool.AppImage", "vmu-tool", "/home/ana/tools"},
+                                         ExecutableCase{"SeveralDots", "/srv/stick.tool.bin", "stick.tool", "/srv"},
+                                         ExecutableCase{"NoFolder", "pavlune", "pavlune", std::nullopt},
+                                         ExecutableCase{"Unknown", std::nullopt, std::string(kFallbackApplicationName), std::nullopt}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST(VirtualAdapterPages, SaverWritesSoonAfterAChangeAndOnceMoreWhenStopped) {
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(reloaded->Page(1), PatternImage(1));
 
-    // Within the interval a change waits for the last save.
+    // A change within the interval is left to the save that Stop() makes.
     adapter->SetPage(2, PatternImage(2));
     saver.Changed();
     EXPECT_TRUE(saver.Stop());

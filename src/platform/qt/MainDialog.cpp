@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -107,6 +108,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
         widget->setProperty("controlId", control.id);
         widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
         controls_.emplace(control.id, widget);
+        templateGeometry_.emplace(control.id, widget->geometry());
     }
 
     setFixedSize(HorizontalPixels(kMainDialogWidth, base), VerticalPixels(kMainDialogHeight, base));
@@ -130,6 +132,16 @@ void MainDialog::FocusFirstControl() {
             return;
         }
     }
+}
+
+void MainDialog::FitTextHeight(int id) {
+    auto* label = qobject_cast<QLabel*>(Control(id));
+    if (label == nullptr)
+        return;
+    const QRect& base = templateGeometry_.at(id);
+    const int needed = label->heightForWidth(base.width());
+    const int room = std::max(base.height(), height() - base.y());
+    label->resize(base.width(), std::clamp(needed, base.height(), room));
 }
 
 void MainDialog::reject() {

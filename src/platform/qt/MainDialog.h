@@ -10,6 +10,7 @@
 // exec().
 
 #include <QDialog>
+#include <QRect>
 #include <functional>
 #include <map>
 
@@ -30,6 +31,14 @@ public:
     // is neither hidden nor disabled. Works before the dialog is shown.
     void FocusFirstControl();
 
+    // A static text keeps its template position and width but grows
+    // downwards, as far as the dialog reaches, until every line of its text
+    // shows; it never gets shorter than its template. The template's heights
+    // were made for another font than the one the texts get. Call after the
+    // text or the font of control `id` changed; other controls are left
+    // alone.
+    void FitTextHeight(int id);
+
 public slots:
     // Escape, through QDialog's key handling.
     void reject() override;
@@ -41,6 +50,7 @@ private:
     void Command(int id);
 
     std::map<int, QWidget*> controls_;  // children of the dialog, which owns them
+    std::map<int, QRect> templateGeometry_;  // in pixels
     std::function<void(int)> onCommand_;
     std::function<void()> onClose_;
 };

@@ -118,15 +118,19 @@ void QtWindowPort::EnableControl(int id, bool enabled) {
 
 void QtWindowPort::SetControlText(int id, std::string_view text) {
     QWidget* control = Control(id);
-    if (auto* label = qobject_cast<QLabel*>(control))
+    if (auto* label = qobject_cast<QLabel*>(control)) {
         label->setText(ToQString(text));
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        dialog_->FitTextHeight(id);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(ToQString(text));
+    }
 }
 
 void QtWindowPort::SetControlFont(int id, std::string_view family, int pointSize) {
-    if (QWidget* control = Control(id))
+    if (QWidget* control = Control(id)) {
         control->setFont(QFont(ToQString(family), pointSize));
+        dialog_->FitTextHeight(id);
+    }
 }
 
 void QtWindowPort::SetProgressPosition(int position) {
