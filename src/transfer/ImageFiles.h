@@ -63,3 +63,8 @@ public:
     // be created in its folder.
     virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
 };
+
+// A port that opens and creates nothing: every file is refused as not
+// openable or not creatable. For windows whose operations never reach a
+// file, such as the window's own tests; the program passes a real port.
+ImageFiles& UnwiredImageFiles();

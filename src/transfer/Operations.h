@@ -9,10 +9,6 @@
 #include "transfer/TransferTiming.h"
 #include "transfer/TransferWindow.h"
 
-// Until the window hands the operations its file port: a port that opens
-// and creates nothing, so a window built without one refuses every file.
-ImageFiles& UnwiredImageFiles();
-
 // What an operation works with. The window keeps one context for its whole
 // life: a Save worker and its completion use it after the command handler
 // has returned.
@@ -21,7 +17,7 @@ struct TransferContext {
     TransferWindow& window;
     HidBus& bus;
     TransferTiming timing;
-    ImageFiles& files = UnwiredImageFiles();
+    ImageFiles& files;
 };
 
 // "Load from PC" (command IDC_LOAD): a file into the selected page.

@@ -1,4 +1,4 @@
-#include "transfer/Operations.h"
+#include "transfer/ImageFiles.h"
 
 namespace {
 

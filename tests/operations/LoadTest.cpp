@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ struct RejectCase {
     std::function<void(VirtualAdapterFaults&)> fault;
 };
 
+// Names the case in test output in place of its bytes.
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadRejected : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(LoadRejected, EndsWithWriteErrorAfterTheBlocksBefore) {
@@ -128,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectCase{"UnknownCode", [](VirtualAdapterFaults& f) { f.foreignCodeAt = FaultPoint{7, 17, 0}, f.foreignCode = 0x0B; }},
                     RejectCase{"Silence", [](VirtualAdapterFaults& f) { f.silenceFrom = FaultPoint{7, 17, 8}; }},
                     RejectCase{"Unplugged", [](VirtualAdapterFaults& f) { f.disconnectAt = FaultPoint{7, 17, 8}; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(LoadTest, ARemovalEventPumpedMidRunEndsItAtTheNextBlock) {
     OperationsRig rig;
@@ -156,6 +160,9 @@ struct BadFileCase {
     std::function<std::string(OperationsRig&)> prepare;  // returns the path chosen
     std::optional<std::string> box;                       // nothing: silent, the adapter kept
 };
+
+// Names the case in test output in place of its bytes.
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadBadFile : public testing::TestWithParam<BadFileCase> {};
 
@@ -211,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     return rig.Path("any.vmu");
                                 },
                                 "File Read Error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(LoadTest, WithoutAdapterOrWithTheDialogCancelledNothingIsSent) {
     {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct RoundTripCase {
     const char* saved;   // the file that appears
     bool raw;            // its contents are in raw order
 };
+
+// Names the case in test output in place of its bytes.
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.chosen; }
 
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
@@ -45,9 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Names, RoundTrip,
                                          RoundTripCase{"image.dcm", "image.dcm", false}, RoundTripCase{"image", "image.vmu", true},
                                          RoundTripCase{"image.txt", "image.txt", false}, RoundTripCase{"IMAGE.BIN", "IMAGE.BIN", true},
                                          RoundTripCase{"Image.Dcm", "Image.Dcm", false}, RoundTripCase{"backup.dcm.bin", "backup.dcm.bin", true}),
-                         [](const auto& info) {
+                         [](const auto& testCase) {
                              std::string name;
-                             for (const char ch : std::string(info.param.chosen))
+                             for (const char ch : std::string(testCase.param.chosen))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });

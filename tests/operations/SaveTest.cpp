@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,9 @@ struct SaveFaultCase {
     const char* box;
 };
 
+// Names the case in test output in place of its bytes.
+void PrintTo(const SaveFaultCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveFault : public testing::TestWithParam<SaveFaultCase> {};
 
 // Every end but a complete page leaves the user's file exactly as it was.
@@ -135,7 +139,7 @@ std::vector<SaveFaultCase> SaveFaultCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapter, SaveFault, testing::ValuesIn(SaveFaultCases()), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Adapter, SaveFault, testing::ValuesIn(SaveFaultCases()), [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(SaveTest, AFullDiskOrAFailedRenameEndsWithFileWriteError) {
     struct Case {

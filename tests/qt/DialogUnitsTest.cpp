@@ -57,9 +57,9 @@ TEST_P(ToPixelsTest, ScalesEachCoordinateOnItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToPixelsTest,
                          testing::Values(RectCase{"WholeDialog", {6, 13}, {0, 0, 320, 80}, {0, 0, 480, 130}},
-                                         RectCase{"SaveButton", {6, 13}, {134, 33, 50, 14}, {201, 54, 75, 23}},      // 53.625, 22.75
-                                         RectCase{"ProgressBar", {6, 13}, {17, 62, 285, 9}, {26, 101, 428, 15}},     // 25.5, 100.75, 427.5, 14.625
-                                         RectCase{"OddBase", {7, 15}, {1, 1, 2, 4}, {2, 2, 4, 8}}),                  // 1.75, 1.875, 3.5, 7.5
+                                         RectCase{"SaveButton", {6, 13}, {134, 33, 50, 14}, {201, 54, 75, 23}},   // 53.625, 22.75
+                                         RectCase{"ProgressBar", {6, 13}, {17, 62, 285, 9}, {26, 101, 428, 15}},  // 25.5, 100.75, 427.5, 14.625
+                                         RectCase{"OddBase", {7, 15}, {1, 1, 2, 4}, {2, 2, 4, 8}}),               // 1.75, 1.875, 3.5, 7.5
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
 private:
     void Command(int id);
 
-    std::map<int, QWidget*> controls_;  // children of the dialog, which owns them
+    std::map<int, QWidget*> controls_;       // children of the dialog, which owns them
     std::map<int, QRect> templateGeometry_;  // in pixels
     std::function<void(int)> onCommand_;
     std::function<void()> onClose_;

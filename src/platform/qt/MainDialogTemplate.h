@@ -11,11 +11,11 @@
 #include <string_view>
 
 enum class ControlKind {
-    CentredText,     // static text, centred, words wrapped
-    LeftText,        // static text, left-aligned, words wrapped
-    ProgressBar,     // range 0 to 100, framed, no text of its own
-    DropDownList,    // a combo box that cannot be typed into
-    DefaultButton,   // push button pressed by Enter unless another has focus
+    CentredText,    // static text, centred, words wrapped
+    LeftText,       // static text, left-aligned, words wrapped
+    ProgressBar,    // range 0 to 100, framed, no text of its own
+    DropDownList,   // a combo box that cannot be typed into
+    DefaultButton,  // push button pressed by Enter unless another has focus
     PushButton,
 };
 

@@ -14,7 +14,6 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QTimer>
-#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -62,6 +61,8 @@ void FillMessageBox(QMessageBox& box, std::string_view text, std::string_view ca
 QtWindowPort::QtWindowPort() : callTarget_(std::make_unique<QObject>()) {}
 
 QtWindowPort::~QtWindowPort() {
+    // Boxes without an owner that are still open have no one else to
+    // delete them once the program's event loop has ended.
     for (const QPointer<QWidget>& box : unownedBoxes_)
         delete box.data();
 }
@@ -176,8 +177,7 @@ void QtWindowPort::MessageBoxUnowned(std::string_view text, std::string_view cap
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
     // From here on the box deletes itself when it is closed.
-    unownedBoxes_.erase(std::remove_if(unownedBoxes_.begin(), unownedBoxes_.end(), [](const QPointer<QWidget>& gone) { return gone.isNull(); }),
-                        unownedBoxes_.end());
+    std::erase_if(unownedBoxes_, [](const QPointer<QWidget>& open) { return open.isNull(); });
     unownedBoxes_.emplace_back(box.release());
 }
 

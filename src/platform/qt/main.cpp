@@ -3,6 +3,8 @@
 // no settings.
 
 #include "platform/linux/LinuxHidBus.h"
+#include "platform/posix/PosixImageFiles.h"
+#include "platform/posix/PreciseTiming.h"
 #include "platform/qt/AppIcon.h"
 #include "platform/qt/QtWindowPort.h"
 #include "ui/PavluneApp.h"
@@ -21,7 +23,8 @@ int main(int argc, char** argv) {
 
     QtWindowPort port;
     const std::unique_ptr<HidBus> bus = MakeLinuxHidBus();
-    CPavluneApp app(port, *bus);
+    PosixImageFiles files;
+    CPavluneApp app(port, *bus, PreciseTransferTiming(), files);
     app.InitInstance();
     return 0;
 }
