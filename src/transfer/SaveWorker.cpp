@@ -101,8 +101,8 @@ std::optional<TransferStatus> ReceivePage(TransferState& state, const TransferTi
         state.expectedCode = CodeByte(ReportCode::DownloadChunk);
         state.block = block + 1;
         state.checksum = 0;
-        if (state.adapter.Held()) {
-            SendIfHeld(state, MakeDownloadRequest(page, block + 1));
+        if (const HidDeviceHandle held = state.adapter.Get()) {
+            ReportChannel(*held).WriteReport(MakeDownloadRequest(page, block + 1));
             progress((block + 1) * 100 / kBlockCount);
         }
     }

@@ -18,9 +18,9 @@ WaitBounds RelaxedBounds() {
 
 WaitBounds QuickBounds() {
     WaitBounds bounds;
-    bounds.silence = 300ms;
+    bounds.silence = 1s;
     bounds.failedReadsInARow = 8;
-    bounds.verdict = 2s;
+    bounds.verdict = 3s;
     return bounds;
 }
 

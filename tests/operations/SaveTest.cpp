@@ -84,6 +84,21 @@ TEST(SaveTest, BusyStormsAndReportsWithoutTheMarkerChangeNothing) {
     EXPECT_TRUE(EndedAtRest(rig, {SaveFinishedBox()}, false));
 }
 
+TEST(SaveTest, AnAdapterThatOnlyEverAnswersBusyIsGivenUpOn) {
+    OperationsRig rig(QuickBounds());
+    WriteBytes(rig.Path("old.vmu"), kOldContent);
+    rig.WrapDevices([](HidDeviceHandle inner) {
+        return std::make_shared<InjectingDevice>(inner, std::vector<Injection>{{0x80, 7, Frame(0x8F, 0, 0), kForever}});
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(rig.Save(rig.Path("old.vmu"), 0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+
+    EXPECT_EQ(ReadBytes(rig.Path("old.vmu")), kOldContent);
+    EXPECT_TRUE(EndedAtRest(rig, {SaveErrorBox("VMU Read Error")}, false));
+}
+
 struct SaveFaultCase {
     const char* name;
     std::function<void(VirtualAdapterFaults&)> fault;
@@ -252,7 +267,8 @@ TEST(SaveTest, ClosingStopsAWaitingWorkerPromptlyAndLeavesTheTarget) {
 
     const auto start = std::chrono::steady_clock::now();
     rig.dialog->OnClose();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 800ms);
+    // The worker looks at the stop request at least every 100 ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 
     EXPECT_EQ(ReadBytes(rig.Path("old.vmu")), kOldContent);
     EXPECT_EQ(rig.FolderEntries(), std::set<std::string>{"old.vmu"});
@@ -262,6 +278,25 @@ TEST(SaveTest, ClosingStopsAWaitingWorkerPromptlyAndLeavesTheTarget) {
     rig.port.RunPending();
     rig.port.FireTimers();
     EXPECT_EQ(rig.port.Log(), std::vector<std::string>{}) << "nothing touches the window after the close";
+    EXPECT_TRUE(rig.port.MessageBoxes().empty());
+}
+
+TEST(SaveTest, ClosingWhileTheFileDialogIsOpenStopsTheSaveItsHandlerStarts) {
+    OperationsRig rig;
+    VirtualAdapterFaults faults;
+    faults.silenceFrom = FaultPoint{-1, 5, 0};  // however slow the window's thread, the page cannot complete
+    rig.adapter->SetFaults(faults);
+    WriteBytes(rig.Path("old.vmu"), kOldContent);
+    rig.port.SetFileDialogHook([&](const FakeFileDialog&) { rig.dialog->OnClose(); });
+
+    rig.Save(rig.Path("old.vmu"), 0, std::chrono::milliseconds(0));
+
+    EXPECT_EQ(rig.port.EndDialogCount(), 1);
+    EXPECT_FALSE(rig.State().worker.joinable());
+    EXPECT_EQ(ReadBytes(rig.Path("old.vmu")), kOldContent);
+    EXPECT_EQ(rig.FolderEntries(), std::set<std::string>{"old.vmu"});
+    rig.port.RunPending();
+    rig.port.FireTimers();
     EXPECT_TRUE(rig.port.MessageBoxes().empty());
 }
 

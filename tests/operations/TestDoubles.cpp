@@ -9,8 +9,11 @@ bool InjectingDevice::Write(const HidReport& report) {
     {
         std::lock_guard lock(mutex_);
         for (Injection& injection : plan_) {
-            if (injection.count > 0 && report.Code() == injection.afterCode && report.ArgumentB() == injection.afterBlock) {
-                pending_.insert(pending_.end(), static_cast<std::size_t>(injection.count), injection.report);
+            if (injection.count != 0 && report.Code() == injection.afterCode && report.ArgumentB() == injection.afterBlock) {
+                if (injection.count == kForever)
+                    forever_ = injection.report;
+                else
+                    pending_.insert(pending_.end(), static_cast<std::size_t>(injection.count), injection.report);
                 injection.count = 0;  // once
             }
         }
@@ -21,6 +24,10 @@ bool InjectingDevice::Write(const HidReport& report) {
 ReadStatus InjectingDevice::Read(HidReport& into, std::chrono::milliseconds timeout) {
     {
         std::lock_guard lock(mutex_);
+        if (forever_) {
+            into = *forever_;
+            return ReadStatus::Received;
+        }
         if (!pending_.empty()) {
             into = pending_.front();
             pending_.pop_front();

@@ -19,8 +19,9 @@ struct Injection {
     std::uint8_t afterCode = 0;  // the host's report: its code and its byte 4 (the block)
     int afterBlock = 0;
     HidReport report;  // what the host then reads, `count` times, before anything else
-    int count = 0;
+    int count = 0;     // kForever: from then on the host reads nothing else
 };
+constexpr int kForever = -1;
 
 class InjectingDevice final : public HidDevice {
 public:
@@ -35,6 +36,7 @@ private:
     std::mutex mutex_;
     std::vector<Injection> plan_;
     std::deque<HidReport> pending_;
+    std::optional<HidReport> forever_;
 };
 
 // Image files that fail where a test says, around real ones.
