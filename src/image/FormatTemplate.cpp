@@ -9,8 +9,9 @@
 #include <string_view>
 
 // The template is assembled once, in raw order (the VMU's own layout, every
-// 16- and 32-bit value little-endian), from the field tables of spec Part
-// 3.2, and then word-swapped into device order, the order it is sent in.
+// 16- and 32-bit value little-endian), from the field tables of the
+// formatted layout, and then word-swapped into device order, the order it
+// is sent in.
 
 namespace {
 

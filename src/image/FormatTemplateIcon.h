@@ -1,7 +1,7 @@
 #pragma once
 
 // The picture of the format template's icon file ICONDATA_VMS, in the icon
-// file's own formats (raw order). Ours to draw (spec Part 3.2): a stylised
+// file's own formats (raw order). The picture is our own: a stylised
 // VMU on a white background.
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The built-in format template, field by field. Fixture origins: every
-// expected value is copied from the tables and examples of spec Part 3.2
+// expected value is copied from the layout tables and worked examples of a freshly
+// formatted VMU
 // (block map, root block, FAT, directory entry, icon file); the icon picture
 // itself is ours, so only its rules are checked (opaque palette, white
 // background entry 8, monochrome icon = silhouette of the colour icon).
@@ -18,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Raw order: the VMU's own layout, in which the spec's tables are written.
+// Raw order: the VMU's own layout, in which the layout tables are written.
 const Bytes& Raw() {
     static const Bytes raw = WordSwap(FormatTemplate());
     return raw;

@@ -1,6 +1,6 @@
 // WordSwap and the file-name rule for byte order. Fixture origins: the byte
-// vectors and file names are those of spec Part 3.1, "Edge cases worth
-// testing" (Windows paths rewritten with '/'), plus a trailing-dot name.
+// vectors and file names are the byte-order rules' known cases (folder
+// names with dots, doubled extensions, letter case), plus a trailing-dot name.
 
 #include "image/VmuImage.h"
 

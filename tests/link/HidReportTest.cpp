@@ -1,9 +1,8 @@
 // The report frame and the block checksum: exact bytes of every report the
-// system builds. Fixture origins: the vectors are those of spec Part 1.1 and
-// Part 2.1, "Edge cases worth testing"; the frame layout is Part 1.1's tables.
-// The all-0xFF block's chunks 2 to 7 (0xB34C ... 0xDE20) are not in the spec:
-// chunk k carries (k + 1) * 60 * 0xFF mod 65536, worked out by hand; chunks 1
-// and 8 are the spec's.
+// system builds. Fixture origins: the protocol's known-answer vectors (the i-mod-256,
+// all-0xFF and all-zero blocks, the page 9 / block 255 request) and its frame
+// tables. The all-0xFF block's chunks 2 to 7 (0xB34C ... 0xDE20) are worked
+// out by hand: chunk k carries (k + 1) * 60 * 0xFF mod 65536.
 
 #include "link/HidReport.h"
 

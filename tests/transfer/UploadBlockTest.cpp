@@ -1,6 +1,6 @@
 // UploadBlock against a scripted fake device. Fixture origins: the block
-// contents, checksums and the page 9 / block 255 header are spec Part 2.1's
-// "Edge cases worth testing" (and Part 1.1's frame); the fake device, its
+// contents, checksums and the page 9 / block 255 header are the upload's
+// known-answer vectors (and the report frame's tables); the fake device, its
 // scripts and the short bounds are this file's own. Most scripts run on a
 // fake clock that the device advances by the time each read "takes", so the
 // bounds on waiting are checked exactly and without real waiting; the
@@ -211,7 +211,7 @@ TEST_F(UploadBlockTest, SendsTheNineExactChunksOfPage9Block255) {
     const Block data = IndexMod256Block();
     ASSERT_TRUE(Upload(device, data, 9, 255));
 
-    // Spec Part 2.1: the sums carried by chunks 1 to 8.
+    // The protocol's known answer: the sums carried by chunks 1 to 8.
     const std::uint16_t carried[9] = {0, 0x1BE4, 0x3EEE, 0x7008, 0x8332, 0x946C, 0xB3B6, 0xE110, 0xFF00};
     std::vector<HidReport> writes = device.writes();
     ASSERT_EQ(writes.size(), 9u);

@@ -1,6 +1,6 @@
 // UploadBlock against the in-process virtual adapter (virtual/). Fixture
-// origins: the blocks are spec Part 2.1's i-mod-256 block and the format
-// template's blocks 238-255 (spec Part 3.2); the faults are the virtual
+// origins: the blocks are the i-mod-256 known-answer block and the format
+// template's blocks 238-255; the faults are the virtual
 // adapter's own (VirtualAdapterFaults). Real pauses and the real clock, with
 // bounds shortened where a test ends by one.
 
