@@ -3,7 +3,7 @@
 // closes all of them. Prints the figures; it is not a test.
 
 #include "link/FindAdapter.h"
-#include "platform/virtualbus/OwnedFd.h"
+#include "platform/posix/FileDescriptor.h"
 #include "platform/virtualbus/VirtualAdapterName.h"
 #include "platform/virtualbus/VirtualSocketBus.h"
 
@@ -29,12 +29,12 @@ using Micros = std::chrono::duration<double, std::micro>;
 
 // A listening socket published as a virtual adapter (bound under a dot name,
 // renamed into place). Connections are accepted and dropped by Drain().
-OwnedFd Publish(const std::filesystem::path& folder, const std::string& fileName) {
+FileDescriptor Publish(const std::filesystem::path& folder, const std::string& fileName) {
     const std::filesystem::path staging = folder / ("." + fileName);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, staging.c_str(), sizeof address.sun_path - 1);
-    OwnedFd listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listener || ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener.Get(), 1024) != 0 ||
         ::rename(staging.c_str(), (folder / fileName).c_str()) != 0) {
         std::perror("publish");
@@ -44,10 +44,10 @@ OwnedFd Publish(const std::filesystem::path& folder, const std::string& fileName
 }
 
 // Accepts and closes every pending connection, so the backlogs never fill.
-void Drain(const std::vector<OwnedFd>& listeners) {
-    for (const OwnedFd& listener : listeners) {
+void Drain(const std::vector<FileDescriptor>& listeners) {
+    for (const FileDescriptor& listener : listeners) {
         while (true) {
-            OwnedFd connection(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+            FileDescriptor connection(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!connection)
                 break;
         }
@@ -80,7 +80,7 @@ int main() {
     int status = 0;
     {
         VirtualSocketBus bus(folder);
-        std::vector<OwnedFd> listeners;
+        std::vector<FileDescriptor> listeners;
         for (int i = 0; i < kAdapters; ++i)
             listeners.push_back(Publish(folder, VirtualAdapterFileName(kAdapterVendorId, kAdapterProductId, "bench" + std::to_string(i))));
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-ServerConnection::ServerConnection(UniqueFd socket, std::shared_ptr<VirtualAdapter> adapter, std::function<void(const std::string&)> log, std::function<void()> adapterGone)
+ServerConnection::ServerConnection(FileDescriptor socket, std::shared_ptr<VirtualAdapter> adapter, std::function<void(const std::string&)> log, std::function<void()> adapterGone)
     : socket_(std::move(socket)),
       adapter_(std::move(adapter)),
       connection_(adapter_->Connect()),

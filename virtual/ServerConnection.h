@@ -5,7 +5,7 @@
 // reports: one from the socket into the adapter, one from the adapter into
 // the socket. Either end closing ends both.
 
-#include "virtual/UniqueFd.h"
+#include "platform/posix/FileDescriptor.h"
 #include "virtual/VirtualAdapter.h"
 
 #include <atomic>
@@ -19,7 +19,7 @@ public:
     // `log` reports what the connection ignores; `adapterGone` is called,
     // from a pump thread, when the connection ended because the adapter
     // unplugged. Both must be safe to call from any thread.
-    ServerConnection(UniqueFd socket, std::shared_ptr<VirtualAdapter> adapter, std::function<void(const std::string&)> log, std::function<void()> adapterGone);
+    ServerConnection(FileDescriptor socket, std::shared_ptr<VirtualAdapter> adapter, std::function<void(const std::string&)> log, std::function<void()> adapterGone);
     // Stops and waits for both pumps; then closes the socket.
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
@@ -36,7 +36,7 @@ private:
     void PumpToHost();
     void PumpEnded();
 
-    const UniqueFd socket_;
+    const FileDescriptor socket_;
     const std::shared_ptr<VirtualAdapter> adapter_;
     const std::unique_ptr<VirtualConnection> connection_;
     const std::function<void(const std::string&)> log_;

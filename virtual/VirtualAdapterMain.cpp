@@ -10,7 +10,7 @@
 #include "virtual/VirtualAdapter.h"
 #include "virtual/VirtualAdapterOptions.h"
 #include "virtual/VirtualAdapterServer.h"
-#include "virtual/UniqueFd.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     int stopPipe[2];
     if (::pipe2(stopPipe, O_CLOEXEC) != 0)
         return Fail(1, "cannot make a pipe");
-    const UniqueFd stopPipeReadEnd(stopPipe[0]);
-    const UniqueFd stopPipeWriteEnd(stopPipe[1]);
+    const FileDescriptor stopPipeReadEnd(stopPipe[0]);
+    const FileDescriptor stopPipeWriteEnd(stopPipe[1]);
     stopPipeWrite = stopPipe[1];
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;

@@ -1,7 +1,7 @@
 #include "virtual/VirtualAdapterServer.h"
 
 #include "virtual/ServerConnection.h"
-#include "virtual/UniqueFd.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -40,7 +40,7 @@ bool SomeoneListens(const std::filesystem::path& path) {
     sockaddr_un address;
     if (!MakeAddress(path, address))
         return false;
-    UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    FileDescriptor probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (!probe.Valid())
         return false;
     return ::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
@@ -56,10 +56,10 @@ struct VirtualAdapterServer::State {
     std::shared_ptr<VirtualAdapter> adapter;
     std::filesystem::path socketPath;
     VirtualAdapterServerHooks hooks;
-    UniqueFd listener;
+    FileDescriptor listener;
     // The accept thread sleeps in poll(); a byte in this pipe wakes it.
-    UniqueFd wakeRead;
-    UniqueFd wakeWrite;
+    FileDescriptor wakeRead;
+    FileDescriptor wakeWrite;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> adapterGone{false};
@@ -106,7 +106,7 @@ struct VirtualAdapterServer::State {
     }
 
     void Accept() {
-        UniqueFd client(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        FileDescriptor client(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!client.Valid())
             return;  // the client gave up before we took it
         // Before the pumps start, so that it comes before the client's first

@@ -35,11 +35,11 @@ TestAdapterSocket::TestAdapterSocket(const std::filesystem::path& directory, con
         throw std::runtime_error(std::string("cannot publish test adapter: ") + std::strerror(errno));
 }
 
-OwnedFd TestAdapterSocket::Accept(std::chrono::milliseconds limit) const {
+FileDescriptor TestAdapterSocket::Accept(std::chrono::milliseconds limit) const {
     pollfd ready{listener_.Get(), POLLIN, 0};
     if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1)
-        return OwnedFd();
-    return OwnedFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        return FileDescriptor();
+    return FileDescriptor(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
 }
 
 void TestAdapterSocket::Unplug() {

@@ -5,7 +5,7 @@
 // the window's thread that queues posted calls until the test runs them.
 
 #include "link/HidBus.h"
-#include "platform/virtualbus/OwnedFd.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -43,13 +43,13 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
     // The next connection, or an invalid descriptor after `limit`.
-    OwnedFd Accept(std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    FileDescriptor Accept(std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
     // Takes the socket file away and stops listening.
     void Unplug();
 
 private:
     std::filesystem::path path_;
-    OwnedFd listener_;
+    FileDescriptor listener_;
 };
 
 // One 64-byte message on a connection, as the server side sees it.

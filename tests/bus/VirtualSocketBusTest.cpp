@@ -35,10 +35,10 @@ protected:
 
     // Opens `adapter` through the bus and accepts the connection on the
     // server side.
-    std::pair<HidDeviceHandle, OwnedFd> Connect(const TestAdapterSocket& adapter) {
+    std::pair<HidDeviceHandle, FileDescriptor> Connect(const TestAdapterSocket& adapter) {
         HidDeviceHandle device = bus.Open({0, 0, adapter.Path().native()});
         EXPECT_NE(device, nullptr);
-        OwnedFd server = adapter.Accept();
+        FileDescriptor server = adapter.Accept();
         EXPECT_TRUE(server.Valid());
         return {std::move(device), std::move(server)};
     }
@@ -188,8 +188,8 @@ TEST_F(VirtualSocketBusTest, FindAdapterOpensTheAdapterListedLast) {
 
     HidDeviceHandle found = FindAdapter(bus);
     ASSERT_NE(found, nullptr);
-    OwnedFd fromEarlier = earlier.Accept();
-    OwnedFd fromLater = later.Accept();
+    FileDescriptor fromEarlier = earlier.Accept();
+    FileDescriptor fromLater = later.Accept();
     EXPECT_FALSE(foreign.Accept(0ms).Valid());  // another product: never opened
     ASSERT_TRUE(fromEarlier && fromLater);
 

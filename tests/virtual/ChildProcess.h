@@ -3,7 +3,7 @@
 // Runs a program for a test with its output in pipes, and makes sure it is
 // gone when the test ends.
 
-#include "virtual/UniqueFd.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,11 +27,11 @@ public:
         if (::pipe2(out, O_CLOEXEC) != 0)
             return;
         stdout_.Reset(out[0]);
-        UniqueFd outWrite(out[1]);
+        FileDescriptor outWrite(out[1]);
         if (::pipe2(err, O_CLOEXEC) != 0)
             return;
         stderr_.Reset(err[0]);
-        UniqueFd errWrite(err[1]);
+        FileDescriptor errWrite(err[1]);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -99,7 +99,7 @@ public:
 
 private:
     // Appends what the pipe has; false at its end or at the deadline.
-    static bool ReadSome(const UniqueFd& pipe, std::string& into, std::chrono::steady_clock::time_point deadline) {
+    static bool ReadSome(const FileDescriptor& pipe, std::string& into, std::chrono::steady_clock::time_point deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
@@ -115,8 +115,8 @@ private:
     }
 
     pid_t pid_ = -1;
-    UniqueFd stdout_;
-    UniqueFd stderr_;
+    FileDescriptor stdout_;
+    FileDescriptor stderr_;
     std::string out_;
     std::string err_;
 };

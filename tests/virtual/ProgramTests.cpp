@@ -37,7 +37,7 @@ TEST(VirtualAdapterProgram, KeepsThePagesAcrossRunsAndStopsOnSignals) {
         ChildProcess program({kProgram, "--directory", adapters.string(), "--pages", pages.string(), "--label", "test"});
         const std::filesystem::path socket = StartServing(program);
         ASSERT_EQ(socket, adapters / "1209-7a56-test.sock");
-        UniqueFd client = ConnectToAdapter(socket);
+        FileDescriptor client = ConnectToAdapter(socket);
         ASSERT_TRUE(client.Valid());
         HidReport reply;
 
@@ -79,7 +79,7 @@ TEST(VirtualAdapterProgram, EndsByItselfWhenTheDisconnectFaultStrikes) {
     TemporaryDirectory directory;
     ChildProcess program({kProgram, "--directory", directory.Path().string(), "--disconnect-at", "*:5:0"});
     const std::filesystem::path socket = StartServing(program);
-    UniqueFd client = ConnectToAdapter(socket);
+    FileDescriptor client = ConnectToAdapter(socket);
     ASSERT_TRUE(client.Valid());
 
     ASSERT_TRUE(SendReport(client, MakeDownloadRequest(1, 5)));

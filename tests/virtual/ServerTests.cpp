@@ -31,7 +31,7 @@ std::set<std::string> Listing(const std::filesystem::path& directory) {
 
 // Reads the nine chunks of one block from a client, checking codes and
 // which block chunk 0 names.
-void ExpectBlock(const UniqueFd& client, int page, int block, const Block& data) {
+void ExpectBlock(const FileDescriptor& client, int page, int block, const Block& data) {
     for (int chunk = 0; chunk < kChunksPerBlock; ++chunk) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
         HidReport report;
@@ -73,7 +73,7 @@ protected:
 TEST_F(VirtualAdapterServerTest, SocketAppearsOnlyUnderItsFinalNameOnceListening) {
     const auto adapters = directory_.Path() / "adapters";
     ASSERT_EQ(::mkdir(adapters.c_str(), 0700), 0);
-    UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     ASSERT_TRUE(watch.Valid());
     ASSERT_GE(::inotify_add_watch(watch.Get(), adapters.c_str(), IN_CREATE | IN_MOVED_TO), 0);
 
@@ -117,7 +117,7 @@ TEST_F(VirtualAdapterServerTest, CreatesMissingDirectoriesPrivate) {
 TEST_F(VirtualAdapterServerTest, ClientDownloadsBlockZero) {
     auto server = Start();
     ASSERT_TRUE(server);
-    UniqueFd client = ConnectToAdapter(server->SocketPath());
+    FileDescriptor client = ConnectToAdapter(server->SocketPath());
     ASSERT_TRUE(client.Valid());
 
     ASSERT_TRUE(SendReport(client, MakeDownloadRequest(0, 0)));
@@ -133,8 +133,8 @@ TEST_F(VirtualAdapterServerTest, ClientDownloadsBlockZero) {
 TEST_F(VirtualAdapterServerTest, TwoClientsSideBySideGetTheirOwnBlocks) {
     auto server = Start();
     ASSERT_TRUE(server);
-    UniqueFd first = ConnectToAdapter(server->SocketPath());
-    UniqueFd second = ConnectToAdapter(server->SocketPath());
+    FileDescriptor first = ConnectToAdapter(server->SocketPath());
+    FileDescriptor second = ConnectToAdapter(server->SocketPath());
     ASSERT_TRUE(first.Valid() && second.Valid());
 
     ASSERT_TRUE(SendReport(first, MakeDownloadRequest(0, 1)));
@@ -155,7 +155,7 @@ TEST_F(VirtualAdapterServerTest, IgnoresAMessageOfTheWrongSize) {
     hooks.log = [&](const std::string& line) { serverLog.Add(line); };
     auto server = Start(hooks);
     ASSERT_TRUE(server);
-    UniqueFd client = ConnectToAdapter(server->SocketPath());
+    FileDescriptor client = ConnectToAdapter(server->SocketPath());
     ASSERT_TRUE(client.Valid());
 
     const HidReport request = MakeDownloadRequest(0, 3);
@@ -175,7 +175,7 @@ TEST_F(VirtualAdapterServerTest, UnplugRemovesTheSocketAndEndsEveryClient) {
     auto server = Start();
     ASSERT_TRUE(server);
     const auto path = server->SocketPath();
-    UniqueFd client = ConnectToAdapter(path);
+    FileDescriptor client = ConnectToAdapter(path);
     ASSERT_TRUE(client.Valid());
     ASSERT_TRUE(SendReport(client, MakeDownloadRequest(0, 0)));
     ExpectBlock(client, 0, 0, BlockOf(image_, 0));
@@ -206,7 +206,7 @@ TEST_F(VirtualAdapterServerTest, UnplugsItselfWhenTheAdapterDisconnects) {
     };
     auto server = Start(hooks);
     ASSERT_TRUE(server);
-    UniqueFd client = ConnectToAdapter(server->SocketPath());
+    FileDescriptor client = ConnectToAdapter(server->SocketPath());
     ASSERT_TRUE(client.Valid());
 
     ASSERT_TRUE(SendReport(client, MakeDownloadRequest(0, 0)));
@@ -263,7 +263,7 @@ TEST_F(VirtualAdapterServerTest, ReplacesASocketLeftByADeadServer) {
     ASSERT_EQ(::mkdir(adapters.c_str(), 0700), 0);
     const auto stale = adapters / "1209-7a56-bench.sock";
     {
-        UniqueFd dead(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+        FileDescriptor dead(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
@@ -273,7 +273,7 @@ TEST_F(VirtualAdapterServerTest, ReplacesASocketLeftByADeadServer) {
     auto server = Start();
     ASSERT_TRUE(server);
 
-    UniqueFd client = ConnectToAdapter(server->SocketPath());
+    FileDescriptor client = ConnectToAdapter(server->SocketPath());
     ASSERT_TRUE(client.Valid());
     ASSERT_TRUE(SendReport(client, MakeDownloadRequest(0, 4)));
     ExpectBlock(client, 0, 4, BlockOf(image_, 4));

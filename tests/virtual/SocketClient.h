@@ -4,7 +4,7 @@
 // one SOCK_SEQPACKET connection, 64-byte messages without the report ID.
 
 #include "link/HidReport.h"
-#include "virtual/UniqueFd.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,17 +15,17 @@
 #include <filesystem>
 #include <optional>
 
-inline UniqueFd ConnectToAdapter(const std::filesystem::path& path) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+inline FileDescriptor ConnectToAdapter(const std::filesystem::path& path) {
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (!fd.Valid() || ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return UniqueFd();
+        return FileDescriptor();
     return fd;
 }
 
-inline bool SendReport(const UniqueFd& fd, const HidReport& report) {
+inline bool SendReport(const FileDescriptor& fd, const HidReport& report) {
     return ::send(fd.Get(), report.bytes.data() + 1, kReportDataSize, MSG_NOSIGNAL) == static_cast<ssize_t>(kReportDataSize);
 }
 
@@ -33,7 +33,7 @@ enum class ClientRead { Report, Ended, TimedOut };
 
 // Waits at most `timeout` for one message. Ended when the server shut the
 // connection down or it broke. `length` gets the size of the message.
-inline ClientRead ReceiveReport(const UniqueFd& fd, HidReport& report, std::chrono::milliseconds timeout = std::chrono::seconds(10), ssize_t* length = nullptr) {
+inline ClientRead ReceiveReport(const FileDescriptor& fd, HidReport& report, std::chrono::milliseconds timeout = std::chrono::seconds(10), ssize_t* length = nullptr) {
     pollfd watched{fd.Get(), POLLIN, 0};
     if (::poll(&watched, 1, static_cast<int>(timeout.count())) == 0)
         return ClientRead::TimedOut;

@@ -1,6 +1,6 @@
-#include "PosixImageFiles.h"
+#include "platform/posix/PosixImageFiles.h"
 
-#include "PosixOutputFile.h"
+#include "platform/posix/PosixOutputFile.h"
 
 std::unique_ptr<OutputFile> PosixImageFiles::CreateOutput(const std::string& path) {
     const std::optional<SaveTarget> target = ResolveSaveTarget(path);

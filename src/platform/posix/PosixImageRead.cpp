@@ -1,7 +1,7 @@
 // Reading an image file for Load.
 
-#include "FileDescriptor.h"
-#include "PosixImageFiles.h"
+#include "platform/posix/FileDescriptor.h"
+#include "platform/posix/PosixImageFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "PosixOutputFile.h"
+#include "platform/posix/PosixOutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,8 +3,8 @@
 // The OutputFile of PosixImageFiles: a new file beside the target that
 // Commit() renames over it.
 
-#include "FileDescriptor.h"
-#include "SaveTarget.h"
+#include "platform/posix/FileDescriptor.h"
+#include "platform/posix/SaveTarget.h"
 #include "transfer/ImageFiles.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "PreciseTiming.h"
+#include "platform/posix/PreciseTiming.h"
 
 #include <sys/prctl.h>
 #include <time.h>

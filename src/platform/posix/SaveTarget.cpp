@@ -1,4 +1,4 @@
-#include "SaveTarget.h"
+#include "platform/posix/SaveTarget.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,13 +8,13 @@
 #include <utility>
 
 std::unique_ptr<FdWatchThread> FdWatchThread::Start(int fd, std::function<void()> onReadable) {
-    OwnedFd stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    FileDescriptor stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!stop)
         return nullptr;
     return std::unique_ptr<FdWatchThread>(new FdWatchThread(fd, std::move(stop), std::move(onReadable)));
 }
 
-FdWatchThread::FdWatchThread(int fd, OwnedFd stop, std::function<void()> onReadable)
+FdWatchThread::FdWatchThread(int fd, FileDescriptor stop, std::function<void()> onReadable)
     : fd_(fd), stop_(std::move(stop)), onReadable_(std::move(onReadable)), thread_([this] { Run(); }) {}
 
 FdWatchThread::~FdWatchThread() {

@@ -4,7 +4,7 @@
 // each readiness to a callback, until it is destroyed. The watchers of the
 // buses (inotify, udev) run on it.
 
-#include "platform/virtualbus/OwnedFd.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <functional>
 #include <memory>
@@ -25,11 +25,11 @@ public:
     ~FdWatchThread();
 
 private:
-    FdWatchThread(int fd, OwnedFd stop, std::function<void()> onReadable);
+    FdWatchThread(int fd, FileDescriptor stop, std::function<void()> onReadable);
     void Run() const;
 
     int fd_;
-    OwnedFd stop_;
+    FileDescriptor stop_;
     std::function<void()> onReadable_;
     std::thread thread_;
 };

@@ -2,7 +2,7 @@
 
 #include "platform/virtualbus/DeviceEventSink.h"
 #include "platform/virtualbus/FdWatchThread.h"
-#include "platform/virtualbus/OwnedFd.h"
+#include "platform/posix/FileDescriptor.h"
 #include "platform/virtualbus/VirtualAdapterName.h"
 #include "platform/virtualbus/VirtualBusDirectory.h"
 
@@ -20,7 +20,7 @@ constexpr std::uint32_t kRemovalMask = IN_DELETE | IN_MOVED_FROM;
 
 class VirtualBusRegistration final : public DeviceEventRegistration {
 public:
-    VirtualBusRegistration(std::filesystem::path directory, OwnedFd inotify, WindowThreadPost post, std::function<void(std::uint32_t)> onEvent)
+    VirtualBusRegistration(std::filesystem::path directory, FileDescriptor inotify, WindowThreadPost post, std::function<void(std::uint32_t)> onEvent)
         : directory_(std::move(directory)), inotify_(std::move(inotify)), sink_(std::move(post), std::move(onEvent)) {}
 
     bool Start() {
@@ -65,7 +65,7 @@ private:
     }
 
     std::filesystem::path directory_;
-    OwnedFd inotify_;
+    FileDescriptor inotify_;
     DeviceEventSink sink_;
     std::unique_ptr<FdWatchThread> watch_;  // last: stops before the rest goes
 };
@@ -84,7 +84,7 @@ std::optional<std::uint32_t> DeviceEventForDirectoryChange(std::uint32_t mask, s
 
 std::unique_ptr<DeviceEventRegistration> WatchVirtualBusDirectory(const std::filesystem::path& directory, WindowThreadPost post,
                                                                   std::function<void(std::uint32_t event)> onEvent) {
-    OwnedFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    FileDescriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!inotify)
         return nullptr;
     if (::inotify_add_watch(inotify.Get(), directory.c_str(), kArrivalMask | kRemovalMask | IN_ONLYDIR | IN_DONT_FOLLOW) < 0)

@@ -33,8 +33,8 @@ HidDeviceHandle VirtualSocketDevice::Connect(const std::filesystem::path& socket
 
     // Non-blocking, so that a server whose backlog is full fails the open
     // instead of stalling the window's thread.
-    OwnedFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    OwnedFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!socket || !wake)
         return nullptr;
     const auto* generic = reinterpret_cast<const sockaddr*>(&address);
@@ -43,7 +43,7 @@ HidDeviceHandle VirtualSocketDevice::Connect(const std::filesystem::path& socket
     return std::make_shared<VirtualSocketDevice>(std::move(socket), std::move(wake));
 }
 
-VirtualSocketDevice::VirtualSocketDevice(OwnedFd socket, OwnedFd wake) : socket_(std::move(socket)), wake_(std::move(wake)) {}
+VirtualSocketDevice::VirtualSocketDevice(FileDescriptor socket, FileDescriptor wake) : socket_(std::move(socket)), wake_(std::move(wake)) {}
 
 VirtualSocketDevice::Wait VirtualSocketDevice::WaitFor(short events, Clock::time_point deadline) const {
     for (;;) {

@@ -5,7 +5,7 @@
 // report ID (always 0) does not travel.
 
 #include "link/HidDevice.h"
-#include "platform/virtualbus/OwnedFd.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +20,7 @@ public:
     // How long Write waits for room in the socket before it gives up.
     static constexpr std::chrono::milliseconds kWriteTimeout{1000};
 
-    VirtualSocketDevice(OwnedFd socket, OwnedFd wake);
+    VirtualSocketDevice(FileDescriptor socket, FileDescriptor wake);
 
     bool Write(const HidReport& report) override;
     ReadStatus Read(HidReport& into, std::chrono::milliseconds timeout) override;
@@ -32,7 +32,7 @@ private:
     enum class Wait { Ready, TimedOut, Failed, Closed };
     Wait WaitFor(short events, std::chrono::steady_clock::time_point deadline) const;
 
-    OwnedFd socket_;
-    OwnedFd wake_;  // an eventfd that Close() makes readable for good
+    FileDescriptor socket_;
+    FileDescriptor wake_;  // an eventfd that Close() makes readable for good
     std::atomic<bool> closed_{false};
 };
