@@ -4,8 +4,12 @@
 
 void StartSaveCompletion(TransferContext& context, const std::shared_ptr<SaveRun>& run) {
     context.window.PostToWindowThread([&context, run] {
+        // A Save the close handling has ended may have outlived its window:
+        // look at nothing else first.
+        if (run->ended)
+            return;
         TransferState& state = context.state;
-        if (run->ended || state.completionTimer != 0)
+        if (state.completionTimer != 0)
             return;
         state.completionTimer = context.window.StartOneShotTimer(kSaveCompletionDelay, [&context, run] {
             if (!run->ended)

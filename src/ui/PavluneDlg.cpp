@@ -80,6 +80,11 @@ void CPavluneDlg::OnCommand(int id) {
             RunCommand(operations_.initial);
             break;
         case IDCANCEL:
+            // Keys that reach the window through a running Load's or
+            // Initial's message pump bypass the dialog's keyboard handling:
+            // Escape there closes nothing. The close box still does.
+            if (commandDepth_ > 0)
+                break;
             OnClose();
             break;
         default:

@@ -38,8 +38,10 @@ public:
     // the matching view and registers for device events, last. Returns true.
     bool OnInitDialog() override;
     // IDOK runs Save, IDC_LOAD Load and IDC_INITIAL Initial; IDCANCEL (the
-    // Escape key) closes the window as OnClose does. Commands that arrive
-    // after the window was closed are ignored.
+    // Escape key) closes the window as OnClose does, except while a command
+    // handler runs (Load's and Initial's pumps do not go through the
+    // dialog's keyboard handling). Commands that arrive after the window was
+    // closed are ignored.
     void OnCommand(int id) override;
     // Ends the device-event registration and stops a running Save, then
     // ends the dialog. When the close arrives through the message pump of a

@@ -117,6 +117,30 @@ TEST_F(CloseTest, CloseDuringLoadLetsTheLoadFinishThenEndsTheDialog) {
     EXPECT_EQ(port.EndDialogCount(), 1);
 }
 
+TEST_F(CloseTest, EscapeDuringLoadsPumpClosesNothing) {
+    operations.load = [this](TransferContext& context) {
+        for (int block = 0; block < 3; ++block) {
+            context.window.PumpMessages();
+            calls.push_back("block " + std::to_string(block));
+        }
+    };
+    CPavluneDlg loading(port, bus, TransferTiming::Real(), operations);
+    loading.OnInitDialog();
+    port.SetPumpHook([&](int pump) {
+        if (pump == 1)
+            loading.OnCommand(IDCANCEL);
+    });
+
+    loading.OnCommand(IDC_LOAD);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"block 0", "block 1", "block 2"}));
+    EXPECT_EQ(port.EndDialogCount(), 0);
+    EXPECT_TRUE(bus.RegistrationHeld());
+
+    loading.OnCommand(IDCANCEL);  // at rest, Escape closes as always
+    EXPECT_EQ(port.EndDialogCount(), 1);
+}
+
 TEST_F(CloseTest, EventsQueuedBeforeTheCloseAreDropped) {
     CPavluneDlg dialog(port, bus, TransferTiming::Real(), operations);
     dialog.OnInitDialog();
