@@ -7,6 +7,9 @@
 #include "platform/virtualbus/VirtualAdapterName.h"
 #include "platform/virtualbus/VirtualSocketBus.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,9 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

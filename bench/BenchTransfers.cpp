@@ -227,8 +227,8 @@ void BenchBus(const char* busName, Rig& rig) {
         wall.push_back(s.wall);
         cpu.push_back(s.cpu);
     }
-    std::printf("%-11s Load     median wall %7.3f s  cpu %6.3f s (%4.1f %% of wall)  ratio to the 4.096 s floor %.4f\n", busName, Median(wall),
-                Median(cpu), 100 * Median(cpu) / Median(wall), Median(wall) / kLoadFloor);
+    std::printf("%-11s Load     median wall %7.3f s  cpu %6.3f s (%4.1f %% of wall)  ratio to the 4.096 s floor %.4f\n", busName, Median(wall), Median(cpu),
+                100 * Median(cpu) / Median(wall), Median(wall) / kLoadFloor);
 
     wall.clear();
     cpu.clear();
@@ -237,8 +237,8 @@ void BenchBus(const char* busName, Rig& rig) {
         wall.push_back(s.wall);
         cpu.push_back(s.cpu);
     }
-    std::printf("%-11s Initial  median wall %7.3f s  cpu %6.3f s (%4.1f %% of wall)  ratio to the 2.88 s floor %.4f\n", busName, Median(wall),
-                Median(cpu), 100 * Median(cpu) / Median(wall), Median(wall) / kInitialFloor);
+    std::printf("%-11s Initial  median wall %7.3f s  cpu %6.3f s (%4.1f %% of wall)  ratio to the 2.88 s floor %.4f\n", busName, Median(wall), Median(cpu),
+                100 * Median(cpu) / Median(wall), Median(wall) / kInitialFloor);
 
     std::vector<double> exchange;
     wall.clear();
@@ -292,7 +292,7 @@ void BenchSilence(Rig& rig) {
     rig.adapter->SetFaults({});
 }
 
-}
+}  // namespace
 
 int main() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pavlune-bench-XXXXXX").native();

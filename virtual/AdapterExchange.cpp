@@ -58,7 +58,7 @@ std::span<const std::uint8_t> ChunkSlice(std::span<const std::uint8_t, kBlockSiz
     return block.subspan(ChunkOffsetInBlock(chunk), ChunkDataSize(chunk));
 }
 
-}
+}  // namespace
 
 ExchangeOutcome AdapterExchange::OnReport(const HidReport& report, std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults) {
     ExchangeOutcome outcome;
@@ -78,11 +78,13 @@ ExchangeOutcome AdapterExchange::OnReport(const HidReport& report, std::array<Vm
     return outcome;
 }
 
-void AdapterExchange::OnUploadChunk(int chunk, const HidReport& report, std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults, ExchangeOutcome& outcome) {
+void AdapterExchange::OnUploadChunk(int chunk, const HidReport& report, std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults,
+                                    ExchangeOutcome& outcome) {
     constexpr int kLastChunk = kChunksPerBlock - 1;
     if (chunk == 0) {
         if (uploadStage_ == UploadStage::Receiving)
-            outcome.log.push_back("upload " + Where(upload_.page, upload_.block) + " dropped after chunk " + std::to_string(nextChunk_ - 1) + ": chunk 0 of " + Where(report.ArgumentA(), report.ArgumentB()) + " arrived");
+            outcome.log.push_back("upload " + Where(upload_.page, upload_.block) + " dropped after chunk " + std::to_string(nextChunk_ - 1) + ": chunk 0 of " +
+                                  Where(report.ArgumentA(), report.ArgumentB()) + " arrived");
         uploadStage_ = UploadStage::Receiving;
         upload_ = BlockAddress{report.ArgumentA(), report.ArgumentB()};
         nextChunk_ = 0;
@@ -96,7 +98,9 @@ void AdapterExchange::OnUploadChunk(int chunk, const HidReport& report, std::arr
         uploadStage_ = chunk == kLastChunk ? UploadStage::Idle : UploadStage::Discarding;
         return;
     } else if (chunk != nextChunk_) {
-        Reject("upload " + Where(upload_.page, upload_.block) + " rejected: chunk " + std::to_string(chunk) + " arrived where chunk " + std::to_string(nextChunk_) + " was due", outcome);
+        Reject("upload " + Where(upload_.page, upload_.block) + " rejected: chunk " + std::to_string(chunk) + " arrived where chunk " +
+                   std::to_string(nextChunk_) + " was due",
+               outcome);
         uploadStage_ = chunk == kLastChunk ? UploadStage::Idle : UploadStage::Discarding;
         return;
     }
@@ -155,7 +159,8 @@ void AdapterExchange::Reject(const std::string& why, ExchangeOutcome& outcome) {
     outcome.replies.push_back(MakeReply(kVirtualUploadRejected));
 }
 
-void AdapterExchange::OnDownloadRequest(const HidReport& report, const std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults, ExchangeOutcome& outcome) {
+void AdapterExchange::OnDownloadRequest(const HidReport& report, const std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults,
+                                        ExchangeOutcome& outcome) {
     const int page = report.ArgumentA();
     const int block = report.ArgumentB();
     if (page >= kPageCount) {
@@ -164,7 +169,8 @@ void AdapterExchange::OnDownloadRequest(const HidReport& report, const std::arra
         return;
     }
     if (downloading_)
-        outcome.log.push_back("download " + Where(page, block) + " requested before " + Where(downloading_->page, downloading_->block) + " was done; served anyway");
+        outcome.log.push_back("download " + Where(page, block) + " requested before " + Where(downloading_->page, downloading_->block) +
+                              " was done; served anyway");
     downloading_ = BlockAddress{page, block};
 
     const std::span<const std::uint8_t, kBlockSize> data = ImageBlock(pages[static_cast<std::size_t>(page)], block);
@@ -208,7 +214,8 @@ void AdapterExchange::OnDownloadDone(const HidReport& report, ExchangeOutcome& o
     if (!downloading_) {
         outcome.log.push_back("download done for " + Where(page, block) + " ignored: no download was running");
     } else if (downloading_->page != page || downloading_->block != block) {
-        outcome.log.push_back("download done for " + Where(page, block) + " ignored: " + Where(downloading_->page, downloading_->block) + " was being downloaded");
+        outcome.log.push_back("download done for " + Where(page, block) + " ignored: " + Where(downloading_->page, downloading_->block) +
+                              " was being downloaded");
     } else {
         outcome.log.push_back("download " + Where(page, block) + " done");
         downloading_.reset();

@@ -48,10 +48,12 @@ private:
         Discarding,  // a block was rejected; its chunks are ignored up to chunk 8
     };
 
-    void OnUploadChunk(int chunk, const HidReport& report, std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults, ExchangeOutcome& outcome);
+    void OnUploadChunk(int chunk, const HidReport& report, std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults,
+                       ExchangeOutcome& outcome);
     void Verdict(std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults, std::uint16_t carried, ExchangeOutcome& outcome);
     void Reject(const std::string& why, ExchangeOutcome& outcome);
-    void OnDownloadRequest(const HidReport& report, const std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults, ExchangeOutcome& outcome);
+    void OnDownloadRequest(const HidReport& report, const std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults,
+                           ExchangeOutcome& outcome);
     void OnDownloadDone(const HidReport& report, ExchangeOutcome& outcome);
 
     UploadStage uploadStage_ = UploadStage::Idle;

@@ -1,7 +1,9 @@
 #include "virtual/PagesSaver.h"
 
-PagesSaver::PagesSaver(std::shared_ptr<VirtualAdapter> adapter, std::filesystem::path file, std::chrono::milliseconds interval, std::function<void(const std::string&)> log)
-    : adapter_(std::move(adapter)), file_(std::move(file)), interval_(interval), log_(std::move(log)), thread_([this] { Run(); }) {}
+PagesSaver::PagesSaver(std::shared_ptr<VirtualAdapter> adapter, std::filesystem::path file, std::chrono::milliseconds interval,
+                       std::function<void(const std::string&)> log)
+    : adapter_(std::move(adapter)), file_(std::move(file)), interval_(interval), log_(std::move(log)), thread_([this] { Run(); }) {
+}
 
 PagesSaver::~PagesSaver() {
     Stop();

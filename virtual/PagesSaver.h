@@ -20,7 +20,8 @@
 class PagesSaver {
 public:
     // `log` hears of failed saves; it is called from the saver's thread.
-    PagesSaver(std::shared_ptr<VirtualAdapter> adapter, std::filesystem::path file, std::chrono::milliseconds interval, std::function<void(const std::string&)> log);
+    PagesSaver(std::shared_ptr<VirtualAdapter> adapter, std::filesystem::path file, std::chrono::milliseconds interval,
+               std::function<void(const std::string&)> log);
     // Stops, if Stop() was not called.
     ~PagesSaver();
     PagesSaver(const PagesSaver&) = delete;

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <cerrno>
 
-ServerConnection::ServerConnection(FileDescriptor socket, std::shared_ptr<VirtualAdapter> adapter, std::function<void(const std::string&)> log, std::function<void()> adapterGone)
+ServerConnection::ServerConnection(FileDescriptor socket, std::shared_ptr<VirtualAdapter> adapter, std::function<void(const std::string&)> log,
+                                   std::function<void()> adapterGone)
     : socket_(std::move(socket)),
       adapter_(std::move(adapter)),
       connection_(adapter_->Connect()),
       log_(std::move(log)),
       adapterGone_(std::move(adapterGone)),
       fromHost_([this] { PumpFromHost(); }),
-      toHost_([this] { PumpToHost(); }) {}
+      toHost_([this] { PumpToHost(); }) {
+}
 
 ServerConnection::~ServerConnection() {
     Stop();

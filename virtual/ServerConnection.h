@@ -19,7 +19,8 @@ public:
     // `log` reports what the connection ignores; `adapterGone` is called,
     // from a pump thread, when the connection ended because the adapter
     // unplugged. Both must be safe to call from any thread.
-    ServerConnection(FileDescriptor socket, std::shared_ptr<VirtualAdapter> adapter, std::function<void(const std::string&)> log, std::function<void()> adapterGone);
+    ServerConnection(FileDescriptor socket, std::shared_ptr<VirtualAdapter> adapter, std::function<void(const std::string&)> log,
+                     std::function<void()> adapterGone);
     // Stops and waits for both pumps; then closes the socket.
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;

@@ -13,8 +13,7 @@
 // fail it when it unplugs.
 class VirtualAdapter::Connection : public VirtualConnection {
 public:
-    Connection(std::shared_ptr<VirtualAdapter> adapter, std::shared_ptr<ReplyQueue> replies)
-        : adapter_(std::move(adapter)), replies_(std::move(replies)) {}
+    Connection(std::shared_ptr<VirtualAdapter> adapter, std::shared_ptr<ReplyQueue> replies) : adapter_(std::move(adapter)), replies_(std::move(replies)) {}
 
     ~Connection() override { Close(); }
 
@@ -50,7 +49,7 @@ bool ValidPage(int page) {
     return page >= 0 && page < kPageCount;
 }
 
-}
+}  // namespace
 
 VirtualAdapter::VirtualAdapter() : pages_(std::make_unique<std::array<VmuImage, kPageCount>>()) {
     pages_->fill(BlankImage());

@@ -44,8 +44,8 @@
 // The codes the virtual adapter answers with where the real adapter's own
 // refusal is unknown. Both are codes the host does not expect, so the host
 // takes them as a rejection or a read error.
-constexpr std::uint8_t kVirtualUploadRejected = 0x0E;    // bad checksum, chunks out of order, no such page
-constexpr std::uint8_t kVirtualDownloadRefused = 0x8E;   // download request for a page beyond 9
+constexpr std::uint8_t kVirtualUploadRejected = 0x0E;   // bad checksum, chunks out of order, no such page
+constexpr std::uint8_t kVirtualDownloadRefused = 0x8E;  // download request for a page beyond 9
 
 // The pages file: all ten pages, one after the other.
 constexpr std::uintmax_t kPagesFileSize = static_cast<std::uintmax_t>(kImageSize) * kPageCount;

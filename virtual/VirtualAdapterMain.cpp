@@ -6,11 +6,11 @@
 // disconnect fault); 1 when it cannot serve or cannot save the pages; 2 for
 // a command line it does not understand.
 
+#include "platform/posix/FileDescriptor.h"
 #include "virtual/PagesSaver.h"
 #include "virtual/VirtualAdapter.h"
 #include "virtual/VirtualAdapterOptions.h"
 #include "virtual/VirtualAdapterServer.h"
-#include "platform/posix/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -77,7 +77,7 @@ int Fail(int status, const std::string& message) {
     return status;
 }
 
-}
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
         if (!parent.empty() && !std::filesystem::is_directory(parent, ignored))
             return Fail(2, "--pages: the directory " + parent.string() + " does not exist");
         if (std::filesystem::exists(*options.pagesFile, ignored) && !adapter->LoadPages(*options.pagesFile))
-            return Fail(2, "--pages: " + options.pagesFile->string() + " is not a pages file (it must hold exactly " + std::to_string(kPagesFileSize) + " bytes)");
+            return Fail(2,
+                        "--pages: " + options.pagesFile->string() + " is not a pages file (it must hold exactly " + std::to_string(kPagesFileSize) + " bytes)");
     }
 
     int stopPipe[2];
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
     hooks.log = print;
     hooks.unpluggedItself = [] { WakeMain('u'); };
     const std::filesystem::path directory = options.directory.value_or(DefaultAdapterDirectory());
-    std::unique_ptr<VirtualAdapterServer> server = VirtualAdapterServer::Start(adapter, directory, options.vendorId, options.productId, options.label, hooks, &error);
+    std::unique_ptr<VirtualAdapterServer> server =
+        VirtualAdapterServer::Start(adapter, directory, options.vendorId, options.productId, options.label, hooks, &error);
     if (!server) {
         adapter->SetStoreObserver({});
         if (saver)

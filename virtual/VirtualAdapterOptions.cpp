@@ -148,7 +148,8 @@ const std::map<std::string_view, OptionSpec>& OptionTable() {
           },
           "microseconds from 0 to 10000000"}},
         {"--foreign-code", {pointWithByte(&VirtualAdapterFaults::foreignCodeAt, &VirtualAdapterFaults::foreignCode), "PAGE:BLOCK:CHUNK:CODE (CODE in hex)"}},
-        {"--foreign-marker", {pointWithByte(&VirtualAdapterFaults::foreignMarkerAt, &VirtualAdapterFaults::foreignMarker), "PAGE:BLOCK:CHUNK:MARKER (MARKER in hex)"}},
+        {"--foreign-marker",
+         {pointWithByte(&VirtualAdapterFaults::foreignMarkerAt, &VirtualAdapterFaults::foreignMarker), "PAGE:BLOCK:CHUNK:MARKER (MARKER in hex)"}},
         {"--damage",
          {[](std::string_view value, VirtualAdapterOptions& options) {
               std::vector<std::string_view> extra;
@@ -167,7 +168,7 @@ const std::map<std::string_view, OptionSpec>& OptionTable() {
     return table;
 }
 
-}
+}  // namespace
 
 bool ParseVirtualAdapterOptions(std::span<const std::string_view> arguments, VirtualAdapterOptions& options, std::string& error) {
     options = VirtualAdapterOptions{};

@@ -1,7 +1,7 @@
 #include "virtual/VirtualAdapterServer.h"
 
-#include "virtual/ServerConnection.h"
 #include "platform/posix/FileDescriptor.h"
+#include "virtual/ServerConnection.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -50,7 +50,7 @@ std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-}
+}  // namespace
 
 struct VirtualAdapterServer::State {
     std::shared_ptr<VirtualAdapter> adapter;
@@ -160,7 +160,9 @@ struct VirtualAdapterServer::State {
     }
 };
 
-std::unique_ptr<VirtualAdapterServer> VirtualAdapterServer::Start(std::shared_ptr<VirtualAdapter> adapter, const std::filesystem::path& directory, std::uint16_t vendorId, std::uint16_t productId, std::string label, VirtualAdapterServerHooks hooks, std::string* error) {
+std::unique_ptr<VirtualAdapterServer> VirtualAdapterServer::Start(std::shared_ptr<VirtualAdapter> adapter, const std::filesystem::path& directory,
+                                                                  std::uint16_t vendorId, std::uint16_t productId, std::string label,
+                                                                  VirtualAdapterServerHooks hooks, std::string* error) {
     std::string why;
     auto fail = [&](const std::string& reason) -> std::unique_ptr<VirtualAdapterServer> {
         if (error != nullptr)
@@ -215,7 +217,8 @@ std::unique_ptr<VirtualAdapterServer> VirtualAdapterServer::Start(std::shared_pt
     return std::unique_ptr<VirtualAdapterServer>(new VirtualAdapterServer(std::move(state)));
 }
 
-VirtualAdapterServer::VirtualAdapterServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+VirtualAdapterServer::VirtualAdapterServer(std::unique_ptr<State> state) : state_(std::move(state)) {
+}
 
 VirtualAdapterServer::~VirtualAdapterServer() {
     Unplug();

@@ -35,7 +35,9 @@ public:
     // Null when the label is not valid, the directory cannot be used, a
     // live server already has the name, or the socket cannot be made;
     // `error`, when given, then says why.
-    static std::unique_ptr<VirtualAdapterServer> Start(std::shared_ptr<VirtualAdapter> adapter, const std::filesystem::path& directory, std::uint16_t vendorId, std::uint16_t productId, std::string label, VirtualAdapterServerHooks hooks = {}, std::string* error = nullptr);
+    static std::unique_ptr<VirtualAdapterServer> Start(std::shared_ptr<VirtualAdapter> adapter, const std::filesystem::path& directory, std::uint16_t vendorId,
+                                                       std::uint16_t productId, std::string label, VirtualAdapterServerHooks hooks = {},
+                                                       std::string* error = nullptr);
 
     // Unplugs.
     ~VirtualAdapterServer();

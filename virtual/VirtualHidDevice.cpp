@@ -4,7 +4,8 @@
 // condition variable that Close() wakes at once, and after Close() reads
 // return Closed and writes false.
 
-VirtualHidDevice::VirtualHidDevice(std::unique_ptr<VirtualConnection> connection) : connection_(std::move(connection)) {}
+VirtualHidDevice::VirtualHidDevice(std::unique_ptr<VirtualConnection> connection) : connection_(std::move(connection)) {
+}
 
 bool VirtualHidDevice::Write(const HidReport& report) {
     return connection_->FromHost(report);

@@ -185,7 +185,7 @@ VmuImage BuildTemplate() {
     return image;
 }
 
-}
+}  // namespace
 
 std::span<const std::uint8_t> FormatTemplate() {
     static const VmuImage image = BuildTemplate();

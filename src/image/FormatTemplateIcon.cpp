@@ -129,7 +129,7 @@ constexpr std::array<std::uint8_t, kIconColourSize> kColourBytes = BuildColour()
 constexpr std::array<std::uint8_t, kIconMonoSize> kMonochromeBytes = BuildMonochrome();
 constexpr std::array<std::uint8_t, kIconPaletteSize> kPaletteBytes = BuildPalette();
 
-}
+}  // namespace
 
 std::span<const std::uint8_t, kIconMonoSize> IconMonochromeBytes() {
     return kMonochromeBytes;

@@ -14,7 +14,8 @@ private:
 
 }  // namespace
 
-CombinedHidBus::CombinedHidBus(std::vector<Member> members) : members_(std::move(members)) {}
+CombinedHidBus::CombinedHidBus(std::vector<Member> members) : members_(std::move(members)) {
+}
 
 std::vector<HidInterfaceInfo> CombinedHidBus::Enumerate() {
     std::vector<HidInterfaceInfo> interfaces;

@@ -20,7 +20,7 @@ HidReport MakeReport(std::uint8_t code, int argumentA, int argumentB) {
     return report;
 }
 
-}
+}  // namespace
 
 HidReport MakeUploadChunk(int chunk, int page, int block, std::uint16_t checksum, std::span<const std::uint8_t> chunkData) {
     HidReport report = chunk == 0 ? MakeReport(UploadChunkCode(0), page, block) : MakeReport(UploadChunkCode(chunk), checksum & 0xFF, checksum >> 8);

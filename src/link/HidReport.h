@@ -40,8 +40,12 @@ constexpr std::size_t kLastChunkDataSize = 32;
 static_assert((kChunksPerBlock - 1) * kChunkDataSize + kLastChunkDataSize == 512);
 static_assert(kChunkDataSize <= kPayloadSize);
 
-constexpr std::size_t ChunkOffsetInBlock(int chunk) { return static_cast<std::size_t>(chunk) * kChunkDataSize; }
-constexpr std::size_t ChunkDataSize(int chunk) { return chunk == kChunksPerBlock - 1 ? kLastChunkDataSize : kChunkDataSize; }
+constexpr std::size_t ChunkOffsetInBlock(int chunk) {
+    return static_cast<std::size_t>(chunk) * kChunkDataSize;
+}
+constexpr std::size_t ChunkDataSize(int chunk) {
+    return chunk == kChunksPerBlock - 1 ? kLastChunkDataSize : kChunkDataSize;
+}
 
 // Report codes. Code 0x80 names both the request the system sends and the
 // first chunk the adapter answers with; the direction tells them apart.
@@ -55,9 +59,15 @@ enum class ReportCode : std::uint8_t {
     DownloadBusy = 0x8F,
 };
 
-constexpr std::uint8_t CodeByte(ReportCode code) { return static_cast<std::uint8_t>(code); }
-constexpr std::uint8_t UploadChunkCode(int chunk) { return static_cast<std::uint8_t>(CodeByte(ReportCode::UploadChunk) + chunk); }
-constexpr std::uint8_t DownloadChunkCode(int chunk) { return static_cast<std::uint8_t>(CodeByte(ReportCode::DownloadChunk) + chunk); }
+constexpr std::uint8_t CodeByte(ReportCode code) {
+    return static_cast<std::uint8_t>(code);
+}
+constexpr std::uint8_t UploadChunkCode(int chunk) {
+    return static_cast<std::uint8_t>(CodeByte(ReportCode::UploadChunk) + chunk);
+}
+constexpr std::uint8_t DownloadChunkCode(int chunk) {
+    return static_cast<std::uint8_t>(CodeByte(ReportCode::DownloadChunk) + chunk);
+}
 
 struct HidReport {
     std::array<std::uint8_t, kReportSize> bytes{};
@@ -66,7 +76,9 @@ struct HidReport {
     std::uint8_t Code() const { return bytes[kCodeOffset]; }
     std::uint8_t ArgumentA() const { return bytes[kArgumentAOffset]; }
     std::uint8_t ArgumentB() const { return bytes[kArgumentBOffset]; }
-    std::span<const std::uint8_t, kPayloadSize> Payload() const { return std::span<const std::uint8_t, kPayloadSize>(bytes.data() + kPayloadOffset, kPayloadSize); }
+    std::span<const std::uint8_t, kPayloadSize> Payload() const {
+        return std::span<const std::uint8_t, kPayloadSize>(bytes.data() + kPayloadOffset, kPayloadSize);
+    }
     std::span<std::uint8_t, kPayloadSize> Payload() { return std::span<std::uint8_t, kPayloadSize>(bytes.data() + kPayloadOffset, kPayloadSize); }
     // The checksum carried in A (low byte) and B (high byte).
     std::uint16_t CarriedChecksum() const { return static_cast<std::uint16_t>(bytes[kArgumentAOffset] | (bytes[kArgumentBOffset] << 8)); }

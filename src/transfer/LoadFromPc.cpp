@@ -32,20 +32,20 @@ void LoadFromPc(TransferContext& context) {
 
     ImageRead read = context.files.ReadImage(*path);
     switch (read.problem) {
-    case ImageReadProblem::None:
-        break;
-    case ImageReadProblem::NotOpenable:
-        // Silent, and the adapter handle stays open for the next try.
-        window.UnlockControls();
-        return;
-    case ImageReadProblem::TooShort:
-        // Refused before anything is sent: a short file would leave the
-        // page's tail to whatever lies beyond the file's data.
-        EndUploadRun(context, kFileSizeErrorText);
-        return;
-    case ImageReadProblem::ReadFailed:
-        EndUploadRun(context, kFileReadErrorText);
-        return;
+        case ImageReadProblem::None:
+            break;
+        case ImageReadProblem::NotOpenable:
+            // Silent, and the adapter handle stays open for the next try.
+            window.UnlockControls();
+            return;
+        case ImageReadProblem::TooShort:
+            // Refused before anything is sent: a short file would leave the
+            // page's tail to whatever lies beyond the file's data.
+            EndUploadRun(context, kFileSizeErrorText);
+            return;
+        case ImageReadProblem::ReadFailed:
+            EndUploadRun(context, kFileReadErrorText);
+            return;
     }
 
     // The adapter takes device order; .vmu and .bin files hold raw order.

@@ -38,19 +38,19 @@ void OnSaveComplete(TransferContext& context, const std::shared_ptr<SaveRun>& ru
 
     // No owner: the window stays usable while the box is open.
     switch (state.status.load()) {
-    case TransferStatus::Finished:
-        window.ShowUnownedMessage(kFinishText, window.WindowTitle(), MessageIcon::None);
-        break;
-    case TransferStatus::ReadError:
-        window.ShowUnownedMessage(kVmuReadErrorText, std::nullopt, MessageIcon::Error);
-        break;
-    case TransferStatus::ChecksumError:
-        window.ShowUnownedMessage(kChecksumErrorText, std::nullopt, MessageIcon::Error);
-        break;
-    case TransferStatus::FileWriteError:
-        window.ShowUnownedMessage(kFileWriteErrorText, std::nullopt, MessageIcon::Error);
-        break;
-    case TransferStatus::None:
-        break;
+        case TransferStatus::Finished:
+            window.ShowUnownedMessage(kFinishText, window.WindowTitle(), MessageIcon::None);
+            break;
+        case TransferStatus::ReadError:
+            window.ShowUnownedMessage(kVmuReadErrorText, std::nullopt, MessageIcon::Error);
+            break;
+        case TransferStatus::ChecksumError:
+            window.ShowUnownedMessage(kChecksumErrorText, std::nullopt, MessageIcon::Error);
+            break;
+        case TransferStatus::FileWriteError:
+            window.ShowUnownedMessage(kFileWriteErrorText, std::nullopt, MessageIcon::Error);
+            break;
+        case TransferStatus::None:
+            break;
     }
 }

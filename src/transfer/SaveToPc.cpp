@@ -34,7 +34,7 @@ bool StartWorker(TransferContext& context) {
     return true;
 }
 
-}
+}  // namespace
 
 void SaveToPc(TransferContext& context) {
     TransferState& state = context.state;

@@ -30,7 +30,7 @@ void SendIfHeld(TransferState& state, const HidReport& report) {
         ReportChannel(*adapter).WriteReport(report);
 }
 
-}
+}  // namespace
 
 std::optional<TransferStatus> ReceivePage(TransferState& state, const TransferTiming& timing, std::stop_token stop,
                                           const std::function<void(int position)>& progress) {
@@ -53,18 +53,18 @@ std::optional<TransferStatus> ReceivePage(TransferState& state, const TransferTi
         const milliseconds timeout = std::min(kSaveReadSlice, std::chrono::ceil<milliseconds>(std::min(silenceLeft, stallLeft)));
 
         switch (ReportChannel(*adapter).ReadReport(state.rxReport, timeout)) {
-        case ReadStatus::Received:
-            break;
-        case ReadStatus::TimedOut:
-            failedInARow = 0;
-            continue;
-        case ReadStatus::Failed:
-            // Read again at once; a device stuck in an error ends the Save.
-            if (++failedInARow >= bounds.failedReadsInARow)
+            case ReadStatus::Received:
+                break;
+            case ReadStatus::TimedOut:
+                failedInARow = 0;
+                continue;
+            case ReadStatus::Failed:
+                // Read again at once; a device stuck in an error ends the Save.
+                if (++failedInARow >= bounds.failedReadsInARow)
+                    return TransferStatus::ReadError;
+                continue;
+            case ReadStatus::Closed:
                 return TransferStatus::ReadError;
-            continue;
-        case ReadStatus::Closed:
-            return TransferStatus::ReadError;
         }
         failedInARow = 0;
         lastReport = timing.now();
@@ -135,7 +135,7 @@ void SaveWorker(TransferContext& context, const std::shared_ptr<SaveRun>& run, s
     state.outputFile.reset();
 
     if (!outcome || stop.stop_requested())
-        return;  // the close handling stopped us: no outcome, no window
+        return;               // the close handling stopped us: no outcome, no window
     state.status = *outcome;  // before the completion is started
     StartSaveCompletion(context, run);
 }

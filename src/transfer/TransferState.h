@@ -34,9 +34,9 @@ struct SaveRun {
 struct TransferState {
     AdapterSlot adapter;
 
-    std::atomic<int> uploadPage{0};  // page written by Load or Initial
-    std::atomic<int> savePage{0};    // page read by Save
-    std::atomic<int> block{0};       // block in transfer
+    std::atomic<int> uploadPage{0};          // page written by Load or Initial
+    std::atomic<int> savePage{0};            // page read by Save
+    std::atomic<int> block{0};               // block in transfer
     std::atomic<std::uint16_t> checksum{0};  // the running block checksum
 
     // The device-order image Load or Initial is sending; window thread only.

@@ -8,7 +8,7 @@ public:
     std::unique_ptr<OutputFile> CreateOutput(const std::string&) override { return nullptr; }
 };
 
-}
+}  // namespace
 
 ImageFiles& UnwiredImageFiles() {
     static NoImageFiles files;

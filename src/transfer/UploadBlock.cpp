@@ -79,7 +79,7 @@ bool AwaitVerdict(TransferState& state, ReportChannel& channel, const TransferTi
     }
 }
 
-}
+}  // namespace
 
 bool UploadBlock(TransferState& state, HidDevice* adapter, int page, int block, std::span<const std::uint8_t, kBlockSize> data, const TransferTiming& timing) {
     if (adapter == nullptr)

@@ -9,8 +9,8 @@
 #include "platform/linux/UdevAction.h"
 #include "platform/virtualbus/VirtualAdapterName.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -22,9 +22,8 @@ TEST(UdevAction, OnlyAddAndRemoveAreDeviceEvents) {
     };
     // The actions udev sends for hidraw nodes (see udev(7)).
     const Case cases[] = {
-        {"add", kDeviceArrival}, {"remove", kDeviceRemoveComplete}, {"change", std::nullopt}, {"bind", std::nullopt},
-        {"unbind", std::nullopt}, {"move", std::nullopt},           {"online", std::nullopt}, {"", std::nullopt},
-        {"Add", std::nullopt},
+        {"add", kDeviceArrival}, {"remove", kDeviceRemoveComplete}, {"change", std::nullopt}, {"bind", std::nullopt}, {"unbind", std::nullopt},
+        {"move", std::nullopt},  {"online", std::nullopt},          {"", std::nullopt},       {"Add", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);

@@ -6,10 +6,10 @@
 #include "platform/virtualbus/VirtualSocketBus.h"
 
 #include <gtest/gtest.h>
-#include <iostream>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -116,12 +116,12 @@ TEST(VirtualAdapterName, ParsesOnlyTheAdapterPattern) {
         {"1209-7a56-pad.sock", true, 0x1209, 0x7a56, "pad"},
         {"0000-ffff-a b.c-d.sock", true, 0x0000, 0xffff, "a b.c-d"},
         {"abcd-0001-x.sock", true, 0xabcd, 0x0001, "x"},
-        {".1209-7a56-pad.sock", false, 0, 0, ""},   // work in progress
-        {"1209-7A56-pad.sock", false, 0, 0, ""},    // upper-case digit
-        {"1209-7a5-pad.sock", false, 0, 0, ""},     // three digits
-        {"12097a56-pad.sock", false, 0, 0, ""},     // no separator
-        {"1209-7a56-.sock", false, 0, 0, ""},       // empty label
-        {"1209-7a56-pad.sok", false, 0, 0, ""},     // wrong suffix
+        {".1209-7a56-pad.sock", false, 0, 0, ""},  // work in progress
+        {"1209-7A56-pad.sock", false, 0, 0, ""},   // upper-case digit
+        {"1209-7a5-pad.sock", false, 0, 0, ""},    // three digits
+        {"12097a56-pad.sock", false, 0, 0, ""},    // no separator
+        {"1209-7a56-.sock", false, 0, 0, ""},      // empty label
+        {"1209-7a56-pad.sok", false, 0, 0, ""},    // wrong suffix
         {"1209-7a56-pad.sock.tmp", false, 0, 0, ""},
         {"g209-7a56-pad.sock", false, 0, 0, ""},
         {"", false, 0, 0, ""},

@@ -6,8 +6,8 @@
 #include "platform/virtualbus/VirtualSocketBus.h"
 
 #include <gtest/gtest.h>
-#include <fstream>
 #include <sys/inotify.h>
+#include <fstream>
 #include <thread>
 
 namespace {

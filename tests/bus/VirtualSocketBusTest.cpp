@@ -168,9 +168,7 @@ TEST_F(VirtualSocketBusTest, AMessageOfTheWrongSizeFailsTheRead) {
 
 TEST_F(VirtualSocketBusTest, OpenFailsWithoutAListeningAdapterOfThisFolder) {
     // A socket file whose server died without removing it.
-    {
-        TestAdapterSocket dead(folder, "1209-7a56-stale.sock");
-    }
+    { TestAdapterSocket dead(folder, "1209-7a56-stale.sock"); }
     EXPECT_EQ(bus.Open({0x1209, 0x7a56, (folder / "1209-7a56-stale.sock").native()}), nullptr);
 
     // A live adapter, but outside the bus folder or under a name that is not

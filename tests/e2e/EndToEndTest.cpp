@@ -20,6 +20,7 @@
 #include "virtual/AdapterDirectory.h"
 #include "virtual/VirtualAdapterServer.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,7 +35,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -70,9 +70,9 @@ public:
         poll_.start();
     }
 
-    QString fileName;                    // the name typed into the next file dialog
-    QStringList boxes;                   // "text | caption" of every owned box closed
-    QStringList dialogFolders;           // where each file dialog opened
+    QString fileName;           // the name typed into the next file dialog
+    QStringList boxes;          // "text | caption" of every owned box closed
+    QStringList dialogFolders;  // where each file dialog opened
 
 private:
     void Answer() {
@@ -199,4 +199,4 @@ TEST(EndToEndTest, SaveLoadAndInitialByClickingTheButtons) {
     EXPECT_EQ(port.RunModal(logic), IDCANCEL);
 }
 
-}
+}  // namespace

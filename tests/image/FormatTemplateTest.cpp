@@ -220,4 +220,4 @@ TEST(FormatTemplate, MonochromeIconIsTheSilhouetteOfTheColourIcon) {
     EXPECT_GE(indices.size(), 4u);
 }
 
-}
+}  // namespace

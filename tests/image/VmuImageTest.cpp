@@ -80,4 +80,4 @@ TEST(PathExtension, IsTheTextAfterTheLastDotOfTheLastComponent) {
     EXPECT_EQ(PathExtension("image"), "");
 }
 
-}
+}  // namespace

@@ -117,4 +117,4 @@ TEST(ReportChannel, ReadWithoutAReportLeavesRxUntouched) {
     }
 }
 
-}
+}  // namespace

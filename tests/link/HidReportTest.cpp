@@ -162,4 +162,4 @@ TEST(MakeDownloadReports, ExactBytes) {
         EXPECT_EQ(c.built, c.expected);
 }
 
-}
+}  // namespace

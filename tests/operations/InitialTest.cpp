@@ -128,4 +128,4 @@ TEST(InitialTest, WithoutAdapterNothingChanges) {
     EXPECT_TRUE(rig.Received().empty());
 }
 
-}
+}  // namespace

@@ -99,7 +99,9 @@ struct RejectCase {
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RejectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoadRejected : public testing::TestWithParam<RejectCase> {};
 
@@ -125,14 +127,28 @@ TEST_P(LoadRejected, EndsWithWriteErrorAfterTheBlocksBefore) {
     EXPECT_TRUE(EndedAtRest(rig, {OwnedBox("Write Error")}, false));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Verdicts, LoadRejected,
-    testing::Values(RejectCase{"ForeignMarker", [](VirtualAdapterFaults& f) { f.foreignMarkerAt = FaultPoint{7, 17, 0}; }},
-                    RejectCase{"DownloadBusyCode", [](VirtualAdapterFaults& f) { f.foreignCodeAt = FaultPoint{7, 17, 0}, f.foreignCode = 0x8F; }},
-                    RejectCase{"UnknownCode", [](VirtualAdapterFaults& f) { f.foreignCodeAt = FaultPoint{7, 17, 0}, f.foreignCode = 0x0B; }},
-                    RejectCase{"Silence", [](VirtualAdapterFaults& f) { f.silenceFrom = FaultPoint{7, 17, 8}; }},
-                    RejectCase{"Unplugged", [](VirtualAdapterFaults& f) { f.disconnectAt = FaultPoint{7, 17, 8}; }}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Verdicts, LoadRejected,
+                         testing::Values(RejectCase{"ForeignMarker",
+                                                    [](VirtualAdapterFaults& f) {
+                                                        f.foreignMarkerAt = FaultPoint{7, 17, 0};
+                                                    }},
+                                         RejectCase{"DownloadBusyCode",
+                                                    [](VirtualAdapterFaults& f) {
+                                                        f.foreignCodeAt = FaultPoint{7, 17, 0}, f.foreignCode = 0x8F;
+                                                    }},
+                                         RejectCase{"UnknownCode",
+                                                    [](VirtualAdapterFaults& f) {
+                                                        f.foreignCodeAt = FaultPoint{7, 17, 0}, f.foreignCode = 0x0B;
+                                                    }},
+                                         RejectCase{"Silence",
+                                                    [](VirtualAdapterFaults& f) {
+                                                        f.silenceFrom = FaultPoint{7, 17, 8};
+                                                    }},
+                                         RejectCase{"Unplugged",
+                                                    [](VirtualAdapterFaults& f) {
+                                                        f.disconnectAt = FaultPoint{7, 17, 8};
+                                                    }}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(LoadTest, ARemovalEventPumpedMidRunEndsItAtTheNextBlock) {
     OperationsRig rig;
@@ -158,11 +174,13 @@ TEST(LoadTest, ARemovalEventPumpedMidRunEndsItAtTheNextBlock) {
 struct BadFileCase {
     const char* name;
     std::function<std::string(OperationsRig&)> prepare;  // returns the path chosen
-    std::optional<std::string> box;                       // nothing: silent, the adapter kept
+    std::optional<std::string> box;                      // nothing: silent, the adapter kept
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoadBadFile : public testing::TestWithParam<BadFileCase> {};
 
@@ -185,40 +203,39 @@ TEST_P(LoadBadFile, EndsBeforeAnythingIsSent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadBadFile,
-    testing::Values(BadFileCase{"Missing", [](OperationsRig& rig) { return rig.Path("missing.vmu"); }, std::nullopt},
-                    BadFileCase{"Folder",
-                                [](OperationsRig& rig) {
-                                    std::filesystem::create_directory(rig.Path("folder.vmu"));
-                                    return rig.Path("folder.vmu");
-                                },
-                                std::nullopt},
-                    BadFileCase{"Fifo",
-                                [](OperationsRig& rig) {
-                                    ::mkfifo(rig.Path("pipe.vmu").c_str(), 0600);
-                                    return rig.Path("pipe.vmu");
-                                },
-                                std::nullopt},
-                    BadFileCase{"Empty",
-                                [](OperationsRig& rig) {
-                                    WriteBytes(rig.Path("empty.vmu"), Bytes{});
-                                    return rig.Path("empty.vmu");
-                                },
-                                "File Size Error"},
-                    BadFileCase{"OneByteShort",
-                                [](OperationsRig& rig) {
-                                    WriteBytes(rig.Path("short.dcm"), Bytes(kImageSize - 1, 0x11));
-                                    return rig.Path("short.dcm");
-                                },
-                                "File Size Error"},
-                    BadFileCase{"ReadFails",
-                                [](OperationsRig& rig) {
-                                    rig.files.readProblem = ImageReadProblem::ReadFailed;
-                                    return rig.Path("any.vmu");
-                                },
-                                "File Read Error"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, LoadBadFile,
+                         testing::Values(BadFileCase{"Missing", [](OperationsRig& rig) { return rig.Path("missing.vmu"); }, std::nullopt},
+                                         BadFileCase{"Folder",
+                                                     [](OperationsRig& rig) {
+                                                         std::filesystem::create_directory(rig.Path("folder.vmu"));
+                                                         return rig.Path("folder.vmu");
+                                                     },
+                                                     std::nullopt},
+                                         BadFileCase{"Fifo",
+                                                     [](OperationsRig& rig) {
+                                                         ::mkfifo(rig.Path("pipe.vmu").c_str(), 0600);
+                                                         return rig.Path("pipe.vmu");
+                                                     },
+                                                     std::nullopt},
+                                         BadFileCase{"Empty",
+                                                     [](OperationsRig& rig) {
+                                                         WriteBytes(rig.Path("empty.vmu"), Bytes{});
+                                                         return rig.Path("empty.vmu");
+                                                     },
+                                                     "File Size Error"},
+                                         BadFileCase{"OneByteShort",
+                                                     [](OperationsRig& rig) {
+                                                         WriteBytes(rig.Path("short.dcm"), Bytes(kImageSize - 1, 0x11));
+                                                         return rig.Path("short.dcm");
+                                                     },
+                                                     "File Size Error"},
+                                         BadFileCase{"ReadFails",
+                                                     [](OperationsRig& rig) {
+                                                         rig.files.readProblem = ImageReadProblem::ReadFailed;
+                                                         return rig.Path("any.vmu");
+                                                     },
+                                                     "File Read Error"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(LoadTest, WithoutAdapterOrWithTheDialogCancelledNothingIsSent) {
     {
@@ -270,4 +287,4 @@ TEST(LoadTest, ACloseDuringTheRunLetsItFinishThenEndsTheDialog) {
     EXPECT_EQ(log.back(), "end dialog 2") << "the dialog ends after the box";
 }
 
-}
+}  // namespace

@@ -67,7 +67,9 @@ void OperationsRig::Load(std::optional<std::string> path, int page) {
     dialog->OnCommand(IDC_LOAD);
 }
 
-void OperationsRig::Initial() { dialog->OnCommand(IDC_INITIAL); }
+void OperationsRig::Initial() {
+    dialog->OnCommand(IDC_INITIAL);
+}
 
 bool OperationsRig::Save(std::optional<std::string> path, int page, std::chrono::milliseconds limit) {
     port.SelectPage(page);
@@ -119,11 +121,17 @@ testing::AssertionResult EndedAtRest(OperationsRig& rig, const std::vector<FakeM
     return testing::AssertionSuccess();
 }
 
-FakeMessageBox OwnedBox(const std::string& text) { return {text, OperationsRig::kApplicationName, MessageIcon::None, true}; }
+FakeMessageBox OwnedBox(const std::string& text) {
+    return {text, OperationsRig::kApplicationName, MessageIcon::None, true};
+}
 
-FakeMessageBox SaveFinishedBox() { return {"Finish", "Kestrin for Dulan Fight Stick VMU Tool", MessageIcon::None, false}; }
+FakeMessageBox SaveFinishedBox() {
+    return {"Finish", "Kestrin for Dulan Fight Stick VMU Tool", MessageIcon::None, false};
+}
 
-FakeMessageBox SaveErrorBox(const std::string& text) { return {text, "Error", MessageIcon::Error, false}; }
+FakeMessageBox SaveErrorBox(const std::string& text) {
+    return {text, "Error", MessageIcon::Error, false};
+}
 
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -80,9 +80,9 @@ private:
 testing::AssertionResult EndedAtRest(OperationsRig& rig, const std::vector<FakeMessageBox>& boxes, bool adapterHeld);
 
 // The boxes, as the window shows them.
-FakeMessageBox OwnedBox(const std::string& text);                     // captioned with the application's name, no icon
-FakeMessageBox SaveFinishedBox();                                    // unowned, the window title, no icon
-FakeMessageBox SaveErrorBox(const std::string& text);                // unowned, "Error", error icon
+FakeMessageBox OwnedBox(const std::string& text);      // captioned with the application's name, no icon
+FakeMessageBox SaveFinishedBox();                      // unowned, the window title, no icon
+FakeMessageBox SaveErrorBox(const std::string& text);  // unowned, "Error", error icon
 
 // Writes `bytes` to `path`.
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -106,8 +106,7 @@ TEST_F(PosixImageFilesTest, ReadsTheFirstImageOfAFileOfAtLeastOneImage) {
         std::size_t size;
         const char* why;
     };
-    for (const Case& c : {Case{kImageSize, "exactly one image"}, Case{kImageSize + 1, "one byte more"},
-                          Case{4 * kImageSize + 3, "several images and a bit"}}) {
+    for (const Case& c : {Case{kImageSize, "exactly one image"}, Case{kImageSize + 1, "one byte more"}, Case{4 * kImageSize + 3, "several images and a bit"}}) {
         const Bytes content = Pattern(c.size, 3);
         WriteFile(At("image.vmu"), content);
         const ImageRead read = files_.ReadImage(At("image.vmu").string());
@@ -150,8 +149,7 @@ TEST_F(PosixImageFilesTest, AFileThatMayNotBeReadIsNotOpenable) {
     fs::permissions(At("secret.vmu"), fs::perms::owner_write);
     fs::permissions(folder_, fs::perms::all);
     const std::string path = At("secret.vmu").string();
-    EXPECT_EQ(RunUnprivileged([&] { return static_cast<int>(files_.ReadImage(path).problem); }),
-              static_cast<int>(ImageReadProblem::NotOpenable));
+    EXPECT_EQ(RunUnprivileged([&] { return static_cast<int>(files_.ReadImage(path).problem); }), static_cast<int>(ImageReadProblem::NotOpenable));
 }
 
 // --- Writing -------------------------------------------------------------
@@ -280,4 +278,4 @@ TEST_F(PosixImageFilesTest, AFailedRenameLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(Entries(folder_), std::set<std::string>{"late.vmu"});
 }
 
-}
+}  // namespace

@@ -23,7 +23,9 @@ struct RoundTripCase {
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.chosen; }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.chosen;
+}
 
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
@@ -56,4 +58,4 @@ INSTANTIATE_TEST_SUITE_P(Names, RoundTrip,
                              return name;
                          });
 
-}
+}  // namespace

@@ -27,7 +27,7 @@ std::vector<int> SaveProgress() {
     std::vector<int> positions{0};  // shown by the handler
     for (int block = 1; block < 256; ++block)
         positions.push_back(block * 100 / 256);  // as each block is requested
-    positions.push_back(0);  // reset by the completion
+    positions.push_back(0);                      // reset by the completion
     return positions;
 }
 
@@ -74,8 +74,7 @@ TEST(SaveTest, BusyStormsAndReportsWithoutTheMarkerChangeNothing) {
     HidReport foreign = Frame(0x81, 0, 0);
     foreign.bytes[1] = 0x0F;  // looks like the awaited chunk but for the marker
     rig.WrapDevices([&](HidDeviceHandle inner) {
-        return std::make_shared<InjectingDevice>(
-            inner, std::vector<Injection>{{0x80, 100, Frame(0x8F, 0, 0), 1000}, {0x80, 200, foreign, 3}});
+        return std::make_shared<InjectingDevice>(inner, std::vector<Injection>{{0x80, 100, Frame(0x8F, 0, 0), 1000}, {0x80, 200, foreign, 3}});
     });
 
     ASSERT_TRUE(rig.Save(rig.Path("image.dcm"), 0));
@@ -106,7 +105,9 @@ struct SaveFaultCase {
 };
 
 // Names the case in test output in place of its bytes.
-void PrintTo(const SaveFaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SaveFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveFault : public testing::TestWithParam<SaveFaultCase> {};
 
@@ -134,12 +135,32 @@ TEST_P(SaveFault, EndsWithItsBoxAndLeavesTheTargetUntouched) {
 
 std::vector<SaveFaultCase> SaveFaultCases() {
     std::vector<SaveFaultCase> cases{
-        {"CodeAheadOfTheAwaitedOne", [](VirtualAdapterFaults& f) { f.foreignCodeAt = FaultPoint{3, 40, 1}, f.foreignCode = 0x82; }, "VMU Read Error"},
-        {"UploadCodeInADownload", [](VirtualAdapterFaults& f) { f.foreignCodeAt = FaultPoint{3, 40, 5}, f.foreignCode = 0x0A; }, "VMU Read Error"},
+        {"CodeAheadOfTheAwaitedOne",
+         [](VirtualAdapterFaults& f) {
+             f.foreignCodeAt = FaultPoint{3, 40, 1}, f.foreignCode = 0x82;
+         },
+         "VMU Read Error"},
+        {"UploadCodeInADownload",
+         [](VirtualAdapterFaults& f) {
+             f.foreignCodeAt = FaultPoint{3, 40, 5}, f.foreignCode = 0x0A;
+         },
+         "VMU Read Error"},
         // The chunk itself never comes, so the silence bound ends the Save.
-        {"ChunkWithAForeignMarker", [](VirtualAdapterFaults& f) { f.foreignMarkerAt = FaultPoint{3, 40, 4}; }, "VMU Read Error"},
-        {"Silence", [](VirtualAdapterFaults& f) { f.silenceFrom = FaultPoint{3, 40, 2}; }, "VMU Read Error"},
-        {"Unplugged", [](VirtualAdapterFaults& f) { f.disconnectAt = FaultPoint{3, 40, 6}; }, "VMU Read Error"},
+        {"ChunkWithAForeignMarker",
+         [](VirtualAdapterFaults& f) {
+             f.foreignMarkerAt = FaultPoint{3, 40, 4};
+         },
+         "VMU Read Error"},
+        {"Silence",
+         [](VirtualAdapterFaults& f) {
+             f.silenceFrom = FaultPoint{3, 40, 2};
+         },
+         "VMU Read Error"},
+        {"Unplugged",
+         [](VirtualAdapterFaults& f) {
+             f.disconnectAt = FaultPoint{3, 40, 6};
+         },
+         "VMU Read Error"},
     };
     // Damage to chunk 0 shows at chunk 1; damage to chunk k at chunk k.
     static const char* const kDamageNames[] = {"DamagedChunk0", "DamagedChunk1", "DamagedChunk2", "DamagedChunk3", "DamagedChunk4",
@@ -323,4 +344,4 @@ TEST(SaveTest, ClosingWhileTheCompletionIsPendingCancelsItAndShowsNoBox) {
     EXPECT_EQ(rig.State().completionTimer, 0);
 }
 
-}
+}  // namespace

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-InjectingDevice::InjectingDevice(HidDeviceHandle inner, std::vector<Injection> plan) : inner_(std::move(inner)), plan_(std::move(plan)) {}
+InjectingDevice::InjectingDevice(HidDeviceHandle inner, std::vector<Injection> plan) : inner_(std::move(inner)), plan_(std::move(plan)) {
+}
 
 bool InjectingDevice::Write(const HidReport& report) {
     {
@@ -37,7 +38,9 @@ ReadStatus InjectingDevice::Read(HidReport& into, std::chrono::milliseconds time
     return inner_->Read(into, timeout);
 }
 
-void InjectingDevice::Close() { inner_->Close(); }
+void InjectingDevice::Close() {
+    inner_->Close();
+}
 
 namespace {
 
@@ -73,7 +76,7 @@ private:
     std::size_t written_ = 0;
 };
 
-}
+}  // namespace
 
 ImageRead FaultyImageFiles::ReadImage(const std::string& path) {
     if (readProblem)

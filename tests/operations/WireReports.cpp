@@ -77,7 +77,7 @@ std::string Describe(const HidReport& report) {
     return text + "...";
 }
 
-}
+}  // namespace
 
 testing::AssertionResult SameReports(const std::vector<HidReport>& actual, const std::vector<HidReport>& expected) {
     const std::size_t common = std::min(actual.size(), expected.size());

@@ -1,10 +1,10 @@
 #include "DialogHarness.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
 #include <QWindow>
-#include <gtest/gtest.h>
 #include <utility>
 
 bool RecordingEvents::OnInitDialog() {

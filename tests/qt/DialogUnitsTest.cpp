@@ -31,9 +31,8 @@ TEST_P(BaseUnitsTest, AverageWidthIsRoundedToTheNearestPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BaseUnitsTest,
-                         testing::Values(BaseCase{"Exact", 312, 13, {6, 13}},
-                                         BaseCase{"BelowHalf", 285, 13, {5, 13}},  // 5.48
-                                         BaseCase{"Half", 286, 13, {6, 13}},       // 5.5
+                         testing::Values(BaseCase{"Exact", 312, 13, {6, 13}}, BaseCase{"BelowHalf", 285, 13, {5, 13}},  // 5.48
+                                         BaseCase{"Half", 286, 13, {6, 13}},                                            // 5.5
                                          BaseCase{"LargerFont", 364, 16, {7, 16}}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 

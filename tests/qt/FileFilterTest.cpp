@@ -25,19 +25,16 @@ TEST_P(ParseFileFilterTest, GivesTheEntriesInOrder) {
     EXPECT_EQ(ParseFileFilter(GetParam().filter), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseFileFilterTest,
-    testing::Values(
-        FilterCase{"ImageFiles",
-                   "Data Files(*.dcm;*.bin;*.vmu)|*.dcm;*.bin;*.vmu||",
-                   {{"Data Files(*.dcm;*.bin;*.vmu)", {"*.dcm", "*.bin", "*.vmu"}}}},
-        FilterCase{"TwoEntries", "Images|*.vmu|All Files (*.*)|*.*||", {{"Images", {"*.vmu"}}, {"All Files (*.*)", {"*.*"}}}},
-        FilterCase{"WithoutClosingBars", "Images|*.vmu", {{"Images", {"*.vmu"}}}},
-        FilterCase{"BlanksAndEmptyPatterns", "Images| *.dcm ;;*.bin ;|", {{"Images", {"*.dcm", "*.bin"}}}},
-        FilterCase{"EmptyDisplayEndsTheList", "Images|*.vmu||Hidden|*.bin||", {{"Images", {"*.vmu"}}}},
-        FilterCase{"DisplayWithoutPatterns", "Images|*.vmu|Lonely", {{"Images", {"*.vmu"}}}},
-        FilterCase{"NoPatternAtAll", "Images| ; |Bins|*.bin||", {{"Bins", {"*.bin"}}}},
-        FilterCase{"Empty", "", {}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ParseFileFilterTest,
+                         testing::Values(FilterCase{"ImageFiles",
+                                                    "Data Files(*.dcm;*.bin;*.vmu)|*.dcm;*.bin;*.vmu||",
+                                                    {{"Data Files(*.dcm;*.bin;*.vmu)", {"*.dcm", "*.bin", "*.vmu"}}}},
+                                         FilterCase{"TwoEntries", "Images|*.vmu|All Files (*.*)|*.*||", {{"Images", {"*.vmu"}}, {"All Files (*.*)", {"*.*"}}}},
+                                         FilterCase{"WithoutClosingBars", "Images|*.vmu", {{"Images", {"*.vmu"}}}},
+                                         FilterCase{"BlanksAndEmptyPatterns", "Images| *.dcm ;;*.bin ;|", {{"Images", {"*.dcm", "*.bin"}}}},
+                                         FilterCase{"EmptyDisplayEndsTheList", "Images|*.vmu||Hidden|*.bin||", {{"Images", {"*.vmu"}}}},
+                                         FilterCase{"DisplayWithoutPatterns", "Images|*.vmu|Lonely", {{"Images", {"*.vmu"}}}},
+                                         FilterCase{"NoPatternAtAll", "Images| ; |Bins|*.bin||", {{"Bins", {"*.bin"}}}}, FilterCase{"Empty", "", {}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "DialogHarness.h"
 #include "platform/qt/MainDialogTemplate.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -125,12 +125,8 @@ struct KeyCase {
 TEST(MainDialogTest, KeysIssueTheirCommands) {
     constexpr KeyCase kKeys[] = {
         {"IDC_PAGE", Qt::Key_Return, IDOK},  // the default button's command
-        {"IDC_LOAD", Qt::Key_Return, IDC_LOAD},
-        {"IDC_INITIAL", Qt::Key_Enter, IDC_INITIAL},
-        {"IDC_PAGE", Qt::Key_Enter, IDOK},
-        {"IDOK", Qt::Key_Return, IDOK},
-        {"IDC_PAGE", Qt::Key_Escape, IDCANCEL},
-        {"IDC_LOAD", Qt::Key_Escape, IDCANCEL},
+        {"IDC_LOAD", Qt::Key_Return, IDC_LOAD}, {"IDC_INITIAL", Qt::Key_Enter, IDC_INITIAL}, {"IDC_PAGE", Qt::Key_Enter, IDOK},
+        {"IDOK", Qt::Key_Return, IDOK},         {"IDC_PAGE", Qt::Key_Escape, IDCANCEL},      {"IDC_LOAD", Qt::Key_Escape, IDCANCEL},
     };
     QtWindowPort port;
     RecordingEvents events(port);

@@ -3,6 +3,7 @@
 
 #include "DialogHarness.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <ostream>
 
 namespace {

@@ -2,9 +2,9 @@
 // platform unless the caller chose another, and with Qt's own state files
 // (the file dialog keeps some) kept out of the user's home.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     // CTest sets the platform; test discovery at build time does not.

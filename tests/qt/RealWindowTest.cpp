@@ -6,13 +6,13 @@
 #include "fakes/FakeHidBus.h"
 #include "ui/PavluneDlg.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <thread>
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "platform/qt/QtWindowPort.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
 

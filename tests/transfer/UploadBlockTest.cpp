@@ -438,4 +438,4 @@ TEST_F(UploadBlockTest, CloseFromAnotherThreadEndsTheWaitPromptly) {
     EXPECT_LT(elapsed, bounds.silence / 2);  // ended by the close, not by the silence bound
 }
 
-}
+}  // namespace

@@ -112,4 +112,4 @@ TEST_F(UploadBlockVirtual, UnpluggedAdapterEndsTheWait) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);  // by failed reads or close, not by silence
 }
 
-}
+}  // namespace

@@ -1,10 +1,10 @@
 // Connections: separate exchange state, unplugging, closing, the record of
 // received reports and the pages file.
 
+#include "VirtualAdapterTestSupport.h"
 #include "virtual/PagesSaver.h"
 #include "virtual/VirtualAdapter.h"
 #include "virtual/VirtualHidDevice.h"
-#include "VirtualAdapterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +99,10 @@ TEST(VirtualAdapterConnections, CloseFromAnotherThreadWakesAWaitingReadPromptly)
     HidDeviceHandle device = adapter->OpenDevice();
     std::shared_ptr<VirtualConnection> connection = adapter->Connect();
     const Endpoint endpoints[] = {
-        {"in-process device", [&](const HidReport& r) { return device->Write(r); }, [&](HidReport& r, std::chrono::milliseconds t) { return device->Read(r, t); }, [&] { device->Close(); }},
-        {"connection", [&](const HidReport& r) { return connection->FromHost(r); }, [&](HidReport& r, std::chrono::milliseconds t) { return connection->ToHost(r, t); }, [&] { connection->Close(); }},
+        {"in-process device", [&](const HidReport& r) { return device->Write(r); },
+         [&](HidReport& r, std::chrono::milliseconds t) { return device->Read(r, t); }, [&] { device->Close(); }},
+        {"connection", [&](const HidReport& r) { return connection->FromHost(r); },
+         [&](HidReport& r, std::chrono::milliseconds t) { return connection->ToHost(r, t); }, [&] { connection->Close(); }},
     };
     for (const Endpoint& endpoint : endpoints) {
         SCOPED_TRACE(endpoint.name);
@@ -218,4 +220,4 @@ TEST(VirtualAdapterPages, SaverWritesSoonAfterAChangeAndOnceMoreWhenStopped) {
     EXPECT_TRUE(saver.Stop()) << "stopping twice is harmless";
 }
 
-}
+}  // namespace

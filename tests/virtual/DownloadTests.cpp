@@ -1,9 +1,9 @@
 // The adapter's side of a block download: nine chunks in device order with
 // the running checksum, then the wait for the host's done.
 
+#include "VirtualAdapterTestSupport.h"
 #include "link/ReportChannel.h"
 #include "virtual/VirtualAdapter.h"
-#include "VirtualAdapterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +134,4 @@ TEST(VirtualAdapterDownload, AnswersOddReportsWithoutTakingThemForARequest) {
     }
 }
 
-}
+}  // namespace

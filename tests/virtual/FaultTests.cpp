@@ -1,7 +1,7 @@
 // The fault knobs: each one changes exactly the reports it names.
 
-#include "virtual/VirtualAdapter.h"
 #include "VirtualAdapterTestSupport.h"
+#include "virtual/VirtualAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -54,30 +54,96 @@ VirtualAdapterFaults Faults(std::function<void(VirtualAdapterFaults&)> set) {
 
 TEST(VirtualAdapterFaults, EachKnobChangesTheReportsAtItsPoint) {
     const FaultCase cases[] = {
-        {"busy before the verdict", Faults([](auto& f) { f.busyBeforeVerdict = 3; }), Operation::Upload, 1, 5,
-         {{kReportMarker, kUploadBusy}, {kReportMarker, kUploadBusy}, {kReportMarker, kUploadBusy}, {kReportMarker, kAccepted}}, ReadStatus::TimedOut, "", true},
-        {"busy between chunks", Faults([](auto& f) { f.busyBetweenChunks = 2; }), Operation::Download, 1, 5,
-         Chunks(0, 8, 2), ReadStatus::TimedOut, "", false},
-        {"foreign marker on the verdict, whatever the chunk", Faults([](auto& f) { f.foreignMarkerAt = FaultPoint{1, 5, 7}; }), Operation::Upload, 1, 5,
-         {{0x00, kAccepted}}, ReadStatus::TimedOut, "fault: foreign marker 0x00 at page 1 block 5", true},
-        {"foreign code on the verdict", Faults([](auto& f) { f.foreignCodeAt = FaultPoint{1, 5, 0}; f.foreignCode = 0x8F; }), Operation::Upload, 1, 5,
-         {{kReportMarker, 0x8F}}, ReadStatus::TimedOut, "fault: foreign code 0x8F at page 1 block 5", true},
-        {"foreign code on chunk 3 of any page", Faults([](auto& f) { f.foreignCodeAt = FaultPoint{-1, 5, 3}; }), Operation::Download, 4, 5,
-         Replace(Chunks(), 3, {kReportMarker, 0x0B}), ReadStatus::TimedOut, "fault: foreign code 0x0B at page 4 block 5 chunk 3", false},
-        {"foreign marker on chunk 8", Faults([](auto& f) { f.foreignMarkerAt = FaultPoint{0, 5, 8}; f.foreignMarker = 0xF1; }), Operation::Download, 0, 5,
-         Replace(Chunks(), 8, {0xF1, 0x88}), ReadStatus::TimedOut, "fault: foreign marker 0xF1 at page 0 block 5 chunk 8", false},
-        {"a point at another page does not strike", Faults([](auto& f) { f.foreignCodeAt = FaultPoint{2, 5, 3}; f.foreignMarkerAt = FaultPoint{2, 5, 0}; }), Operation::Download, 1, 5,
-         Chunks(), ReadStatus::TimedOut, "", false},
-        {"a point at another block does not strike", Faults([](auto& f) { f.foreignCodeAt = FaultPoint{-1, 6, 0}; }), Operation::Upload, 1, 5,
-         {{kReportMarker, kAccepted}}, ReadStatus::TimedOut, "", true},
-        {"silence from download chunk 4", Faults([](auto& f) { f.silenceFrom = FaultPoint{0, 5, 4}; f.busyBetweenChunks = 1; }), Operation::Download, 0, 5,
-         Chunks(0, 3, 1), ReadStatus::TimedOut, "fault: silent from page 0 block 5 chunk 4", false},
-        {"silence at upload chunk 8 loses the verdict, not the block", Faults([](auto& f) { f.silenceFrom = FaultPoint{-1, 5, 8}; }), Operation::Upload, 1, 5,
-         {}, ReadStatus::TimedOut, "fault: silent from page 1 block 5 chunk 8", true},
-        {"disconnect before download chunk 2", Faults([](auto& f) { f.disconnectAt = FaultPoint{0, 5, 2}; }), Operation::Download, 0, 5,
-         Chunks(0, 1), ReadStatus::Failed, "fault: unplugged at page 0 block 5 chunk 2", false},
-        {"disconnect on upload chunk 5", Faults([](auto& f) { f.disconnectAt = FaultPoint{1, 5, 5}; }), Operation::Upload, 1, 5,
-         {}, ReadStatus::Failed, "fault: unplugged at page 1 block 5 chunk 5", false},
+        {"busy before the verdict",
+         Faults([](auto& f) { f.busyBeforeVerdict = 3; }),
+         Operation::Upload,
+         1,
+         5,
+         {{kReportMarker, kUploadBusy}, {kReportMarker, kUploadBusy}, {kReportMarker, kUploadBusy}, {kReportMarker, kAccepted}},
+         ReadStatus::TimedOut,
+         "",
+         true},
+        {"busy between chunks", Faults([](auto& f) { f.busyBetweenChunks = 2; }), Operation::Download, 1, 5, Chunks(0, 8, 2), ReadStatus::TimedOut, "", false},
+        {"foreign marker on the verdict, whatever the chunk",
+         Faults([](auto& f) {
+             f.foreignMarkerAt = FaultPoint{1, 5, 7};
+         }),
+         Operation::Upload,
+         1,
+         5,
+         {{0x00, kAccepted}},
+         ReadStatus::TimedOut,
+         "fault: foreign marker 0x00 at page 1 block 5",
+         true},
+        {"foreign code on the verdict",
+         Faults([](auto& f) {
+             f.foreignCodeAt = FaultPoint{1, 5, 0};
+             f.foreignCode = 0x8F;
+         }),
+         Operation::Upload,
+         1,
+         5,
+         {{kReportMarker, 0x8F}},
+         ReadStatus::TimedOut,
+         "fault: foreign code 0x8F at page 1 block 5",
+         true},
+        {"foreign code on chunk 3 of any page", Faults([](auto& f) {
+             f.foreignCodeAt = FaultPoint{-1, 5, 3};
+         }),
+         Operation::Download, 4, 5, Replace(Chunks(), 3, {kReportMarker, 0x0B}), ReadStatus::TimedOut, "fault: foreign code 0x0B at page 4 block 5 chunk 3",
+         false},
+        {"foreign marker on chunk 8", Faults([](auto& f) {
+             f.foreignMarkerAt = FaultPoint{0, 5, 8};
+             f.foreignMarker = 0xF1;
+         }),
+         Operation::Download, 0, 5, Replace(Chunks(), 8, {0xF1, 0x88}), ReadStatus::TimedOut, "fault: foreign marker 0xF1 at page 0 block 5 chunk 8", false},
+        {"a point at another page does not strike", Faults([](auto& f) {
+             f.foreignCodeAt = FaultPoint{2, 5, 3};
+             f.foreignMarkerAt = FaultPoint{2, 5, 0};
+         }),
+         Operation::Download, 1, 5, Chunks(), ReadStatus::TimedOut, "", false},
+        {"a point at another block does not strike",
+         Faults([](auto& f) {
+             f.foreignCodeAt = FaultPoint{-1, 6, 0};
+         }),
+         Operation::Upload,
+         1,
+         5,
+         {{kReportMarker, kAccepted}},
+         ReadStatus::TimedOut,
+         "",
+         true},
+        {"silence from download chunk 4", Faults([](auto& f) {
+             f.silenceFrom = FaultPoint{0, 5, 4};
+             f.busyBetweenChunks = 1;
+         }),
+         Operation::Download, 0, 5, Chunks(0, 3, 1), ReadStatus::TimedOut, "fault: silent from page 0 block 5 chunk 4", false},
+        {"silence at upload chunk 8 loses the verdict, not the block",
+         Faults([](auto& f) {
+             f.silenceFrom = FaultPoint{-1, 5, 8};
+         }),
+         Operation::Upload,
+         1,
+         5,
+         {},
+         ReadStatus::TimedOut,
+         "fault: silent from page 1 block 5 chunk 8",
+         true},
+        {"disconnect before download chunk 2", Faults([](auto& f) {
+             f.disconnectAt = FaultPoint{0, 5, 2};
+         }),
+         Operation::Download, 0, 5, Chunks(0, 1), ReadStatus::Failed, "fault: unplugged at page 0 block 5 chunk 2", false},
+        {"disconnect on upload chunk 5",
+         Faults([](auto& f) {
+             f.disconnectAt = FaultPoint{1, 5, 5};
+         }),
+         Operation::Upload,
+         1,
+         5,
+         {},
+         ReadStatus::Failed,
+         "fault: unplugged at page 1 block 5 chunk 5",
+         false},
     };
     const Block data = PatternBlock(5, 2);
     for (const FaultCase& c : cases) {
@@ -187,4 +253,4 @@ TEST(VirtualAdapterFaults, LatencyDelaysEachReportAfterTheOneBefore) {
         EXPECT_GE(arrivals[i], kLatency * static_cast<int>(i + 1)) << "report " << i;
 }
 
-}
+}  // namespace

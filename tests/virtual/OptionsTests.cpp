@@ -25,15 +25,36 @@ struct ValidCase {
 TEST(VirtualAdapterOptions, ParsesEveryOption) {
     const ValidCase cases[] = {
         {{}, [](auto&) {}},
-        {{"--vendor-id", "0x0aBc", "--product-id=12"}, [](auto& o) { o.vendorId = 0x0ABC; o.productId = 0x0012; }},
+        {{"--vendor-id", "0x0aBc", "--product-id=12"},
+         [](auto& o) {
+             o.vendorId = 0x0ABC;
+             o.productId = 0x0012;
+         }},
         {{"--label", "bench-2", "--label=final_one"}, [](auto& o) { o.label = "final_one"; }},
-        {{"--pages", "/tmp/p.bin", "--directory", "/tmp/adapters"}, [](auto& o) { o.pagesFile = "/tmp/p.bin"; o.directory = "/tmp/adapters"; }},
+        {{"--pages", "/tmp/p.bin", "--directory", "/tmp/adapters"},
+         [](auto& o) {
+             o.pagesFile = "/tmp/p.bin";
+             o.directory = "/tmp/adapters";
+         }},
         {{"--busy-before-verdict", "3", "--busy-between-chunks=0", "--latency-us", "2500"},
-         [](auto& o) { o.faults.busyBeforeVerdict = 3; o.faults.latency = std::chrono::microseconds(2500); }},
+         [](auto& o) {
+             o.faults.busyBeforeVerdict = 3;
+             o.faults.latency = std::chrono::microseconds(2500);
+         }},
         {{"--foreign-code", "0:3:1:0B", "--foreign-marker", "*:255:8:0x00"},
-         [](auto& o) { o.faults.foreignCodeAt = FaultPoint{0, 3, 1}; o.faults.foreignCode = 0x0B; o.faults.foreignMarkerAt = FaultPoint{-1, 255, 8}; o.faults.foreignMarker = 0x00; }},
+         [](auto& o) {
+             o.faults.foreignCodeAt = FaultPoint{0, 3, 1};
+             o.faults.foreignCode = 0x0B;
+             o.faults.foreignMarkerAt = FaultPoint{-1, 255, 8};
+             o.faults.foreignMarker = 0x00;
+         }},
         {{"--damage=9:0:8:59", "--silence-from", "2:17:4", "--disconnect-at", "*:0:0"},
-         [](auto& o) { o.faults.damageAt = FaultPoint{9, 0, 8}; o.faults.damagedByte = 59; o.faults.silenceFrom = FaultPoint{2, 17, 4}; o.faults.disconnectAt = FaultPoint{-1, 0, 0}; }},
+         [](auto& o) {
+             o.faults.damageAt = FaultPoint{9, 0, 8};
+             o.faults.damagedByte = 59;
+             o.faults.silenceFrom = FaultPoint{2, 17, 4};
+             o.faults.disconnectAt = FaultPoint{-1, 0, 0};
+         }},
         {{"--help"}, [](auto& o) { o.help = true; }},
     };
     for (const ValidCase& c : cases) {
@@ -84,4 +105,4 @@ TEST(VirtualAdapterOptions, RejectsGarbageWithAReason) {
     }
 }
 
-}
+}  // namespace

@@ -1,10 +1,10 @@
 // pavlune-virtual-adapter as a user runs it: it serves, keeps the pages
 // across runs, stops cleanly on a signal and refuses a bad command line.
 
-#include "virtual/VirtualAdapter.h"
 #include "ChildProcess.h"
 #include "SocketClient.h"
 #include "VirtualAdapterTestSupport.h"
+#include "virtual/VirtualAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +119,4 @@ TEST(VirtualAdapterProgram, RefusesABadCommandLineWithStatusTwo) {
     EXPECT_EQ(std::filesystem::file_size(shortPages), 13u) << "a file that is not a pages file is left alone";
 }
 
-}
+}  // namespace

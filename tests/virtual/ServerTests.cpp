@@ -1,10 +1,10 @@
 // The socket server: the socket's name and life, clients side by side, and
 // unplugging. Every test uses its own temporary adapter directory.
 
-#include "virtual/AdapterDirectory.h"
-#include "virtual/VirtualAdapterServer.h"
 #include "SocketClient.h"
 #include "VirtualAdapterTestSupport.h"
+#include "virtual/AdapterDirectory.h"
+#include "virtual/VirtualAdapterServer.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ void ExpectBlock(const FileDescriptor& client, int page, int block, const Block&
             EXPECT_EQ(report.ArgumentA(), page);
             EXPECT_EQ(report.ArgumentB(), block);
         }
-        EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(ChunkOffsetInBlock(chunk)), data.begin() + static_cast<std::ptrdiff_t>(ChunkOffsetInBlock(chunk) + ChunkDataSize(chunk)), report.Payload().begin()));
+        EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(ChunkOffsetInBlock(chunk)),
+                               data.begin() + static_cast<std::ptrdiff_t>(ChunkOffsetInBlock(chunk) + ChunkDataSize(chunk)), report.Payload().begin()));
     }
 }
 
@@ -300,4 +301,4 @@ TEST(VirtualAdapterDirectory, SocketNameIsLowerCaseHexIdsAndLabel) {
     EXPECT_EQ(AdapterSocketName(0x000F, 0xABCD, "a.b_c-1"), "000f-abcd-a.b_c-1.sock");
 }
 
-}
+}  // namespace

@@ -33,7 +33,8 @@ enum class ClientRead { Report, Ended, TimedOut };
 
 // Waits at most `timeout` for one message. Ended when the server shut the
 // connection down or it broke. `length` gets the size of the message.
-inline ClientRead ReceiveReport(const FileDescriptor& fd, HidReport& report, std::chrono::milliseconds timeout = std::chrono::seconds(10), ssize_t* length = nullptr) {
+inline ClientRead ReceiveReport(const FileDescriptor& fd, HidReport& report, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                ssize_t* length = nullptr) {
     pollfd watched{fd.Get(), POLLIN, 0};
     if (::poll(&watched, 1, static_cast<int>(timeout.count())) == 0)
         return ClientRead::TimedOut;

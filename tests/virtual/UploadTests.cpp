@@ -1,8 +1,8 @@
 // The adapter's side of a block upload: blocks sent right are stored and
 // accepted; anything else is rejected and stores nothing.
 
-#include "virtual/VirtualAdapter.h"
 #include "VirtualAdapterTestSupport.h"
+#include "virtual/VirtualAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -57,23 +57,14 @@ struct RejectedCase {
 
 TEST(VirtualAdapterUpload, RejectsABlockSentWrongAndStoresNothing) {
     const RejectedCase cases[] = {
-        {"chunk 8 carries the sum plus one",
-         [](std::vector<HidReport>& chunks) { chunks[8].bytes[kArgumentAOffset] ^= 0x01; },
+        {"chunk 8 carries the sum plus one", [](std::vector<HidReport>& chunks) { chunks[8].bytes[kArgumentAOffset] ^= 0x01; },
          "upload page 2 block 40 rejected: checksum"},
-        {"payload of chunk 0 changed after the sums were made",
-         [](std::vector<HidReport>& chunks) { chunks[0].Payload()[5] ^= 0xFF; },
-         "rejected: checksum"},
-        {"chunks 3 and 4 swapped",
-         [](std::vector<HidReport>& chunks) { std::swap(chunks[3], chunks[4]); },
-         "rejected: chunk 4 arrived where chunk 3 was due"},
-        {"chunk 5 sent twice in place of chunk 6",
-         [](std::vector<HidReport>& chunks) { chunks[6] = chunks[5]; },
+        {"payload of chunk 0 changed after the sums were made", [](std::vector<HidReport>& chunks) { chunks[0].Payload()[5] ^= 0xFF; }, "rejected: checksum"},
+        {"chunks 3 and 4 swapped", [](std::vector<HidReport>& chunks) { std::swap(chunks[3], chunks[4]); }, "rejected: chunk 4 arrived where chunk 3 was due"},
+        {"chunk 5 sent twice in place of chunk 6", [](std::vector<HidReport>& chunks) { chunks[6] = chunks[5]; },
          "rejected: chunk 5 arrived where chunk 6 was due"},
-        {"chunk 0 missing",
-         [](std::vector<HidReport>& chunks) { chunks.erase(chunks.begin()); },
-         "upload rejected: chunk 1 arrived without chunk 0"},
-        {"page 10 does not exist",
-         [](std::vector<HidReport>& chunks) { chunks[0].bytes[kArgumentAOffset] = 10; },
+        {"chunk 0 missing", [](std::vector<HidReport>& chunks) { chunks.erase(chunks.begin()); }, "upload rejected: chunk 1 arrived without chunk 0"},
+        {"page 10 does not exist", [](std::vector<HidReport>& chunks) { chunks[0].bytes[kArgumentAOffset] = 10; },
          "upload page 10 block 40 rejected: no such page"},
     };
     const Block data = PatternBlock(3, 1);
@@ -117,4 +108,4 @@ TEST(VirtualAdapterUpload, ChunkZeroInTheMiddleOfABlockStartsAfresh) {
     EXPECT_TRUE(log.Contains("upload page 1 block 7 dropped after chunk 4"));
 }
 
-}
+}  // namespace

@@ -1,13 +1,14 @@
 #include "platform/linux/HidapiDevice.h"
 
-#include <algorithm>
 #include <hidapi.h>
+#include <algorithm>
 
 void HidapiDevice::Closer::operator()(hid_device_* device) const {
     hid_close(device);
 }
 
-HidapiDevice::HidapiDevice(hid_device_* device) : device_(device) {}
+HidapiDevice::HidapiDevice(hid_device_* device) : device_(device) {
+}
 
 bool HidapiDevice::Write(const HidReport& report) {
     if (closed_.load())

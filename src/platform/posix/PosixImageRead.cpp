@@ -3,10 +3,10 @@
 #include "platform/posix/FileDescriptor.h"
 #include "platform/posix/PosixImageFiles.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 ImageRead PosixImageFiles::ReadImage(const std::string& path) {
     // O_NONBLOCK so that opening a FIFO without a writer, or a device that

@@ -31,7 +31,7 @@ void SyncFolder(const std::string& folder) {
         (void)::fsync(directory.Get());
 }
 
-}
+}  // namespace
 
 std::unique_ptr<PosixOutputFile> PosixOutputFile::Create(const SaveTarget& target) {
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
@@ -60,9 +60,12 @@ std::unique_ptr<PosixOutputFile> PosixOutputFile::Create(const SaveTarget& targe
 }
 
 PosixOutputFile::PosixOutputFile(SaveTarget target, FileDescriptor file, std::string temporaryPath)
-    : target_(std::move(target)), file_(std::move(file)), temporaryPath_(std::move(temporaryPath)) {}
+    : target_(std::move(target)), file_(std::move(file)), temporaryPath_(std::move(temporaryPath)) {
+}
 
-PosixOutputFile::~PosixOutputFile() { Discard(); }
+PosixOutputFile::~PosixOutputFile() {
+    Discard();
+}
 
 bool PosixOutputFile::Write(std::span<const std::uint8_t> bytes) {
     if (!file_.Valid())

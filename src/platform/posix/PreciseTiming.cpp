@@ -31,7 +31,7 @@ void PauseUntilDeadline(std::chrono::milliseconds duration) {
         (void)::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previousSlack), 0, 0, 0);
 }
 
-}
+}  // namespace
 
 TransferTiming PreciseTransferTiming() {
     TransferTiming timing = TransferTiming::Real();

@@ -38,7 +38,7 @@ std::optional<std::string> ReadLink(const std::string& path) {
     }
 }
 
-}
+}  // namespace
 
 std::optional<SaveTarget> ResolveSaveTarget(const std::string& chosen) {
     std::string path = chosen;

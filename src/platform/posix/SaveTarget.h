@@ -2,9 +2,9 @@
 
 // Where a Save's bytes end up, worked out before anything is written.
 
+#include <sys/types.h>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 struct SaveTarget {
     std::string path;    // the file that Commit() replaces: the chosen path with its symbolic links followed

@@ -58,7 +58,8 @@ void FillMessageBox(QMessageBox& box, std::string_view text, std::string_view ca
 
 }  // namespace
 
-QtWindowPort::QtWindowPort() : callTarget_(std::make_unique<QObject>()) {}
+QtWindowPort::QtWindowPort() : callTarget_(std::make_unique<QObject>()) {
+}
 
 QtWindowPort::~QtWindowPort() {
     // Boxes without an owner that are still open have no one else to

@@ -1,10 +1,10 @@
 #include "platform/virtualbus/FdWatchThread.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 #include <utility>
 
 std::unique_ptr<FdWatchThread> FdWatchThread::Start(int fd, std::function<void()> onReadable) {
@@ -15,7 +15,8 @@ std::unique_ptr<FdWatchThread> FdWatchThread::Start(int fd, std::function<void()
 }
 
 FdWatchThread::FdWatchThread(int fd, FileDescriptor stop, std::function<void()> onReadable)
-    : fd_(fd), stop_(std::move(stop)), onReadable_(std::move(onReadable)), thread_([this] { Run(); }) {}
+    : fd_(fd), stop_(std::move(stop)), onReadable_(std::move(onReadable)), thread_([this] { Run(); }) {
+}
 
 FdWatchThread::~FdWatchThread() {
     const std::uint64_t one = 1;

@@ -1,10 +1,10 @@
 #include "platform/virtualbus/VirtualBusDirectory.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 std::filesystem::path VirtualBusDirectoryFor(const char* xdgRuntimeDir, uid_t uid) {
     if (xdgRuntimeDir != nullptr && xdgRuntimeDir[0] != '\0')

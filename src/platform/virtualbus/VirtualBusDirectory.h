@@ -5,9 +5,9 @@
 // so the bus uses it only while it is a real directory of the current user
 // that nobody else may enter.
 
+#include <sys/types.h>
 #include <filesystem>
 #include <string_view>
-#include <sys/types.h>
 
 // "<runtime>/pavlune/adapters" when `xdgRuntimeDir` is set and not empty,
 // otherwise "/tmp/pavlune-<uid>/adapters". The adapter server picks its

@@ -1,16 +1,16 @@
 #include "platform/virtualbus/VirtualBusWatch.h"
 
+#include "platform/posix/FileDescriptor.h"
 #include "platform/virtualbus/DeviceEventSink.h"
 #include "platform/virtualbus/FdWatchThread.h"
-#include "platform/posix/FileDescriptor.h"
 #include "platform/virtualbus/VirtualAdapterName.h"
 #include "platform/virtualbus/VirtualBusDirectory.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <sys/inotify.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {

@@ -1,15 +1,15 @@
 #include "platform/virtualbus/VirtualSocketDevice.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <poll.h>
-#include <string>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -43,7 +43,8 @@ HidDeviceHandle VirtualSocketDevice::Connect(const std::filesystem::path& socket
     return std::make_shared<VirtualSocketDevice>(std::move(socket), std::move(wake));
 }
 
-VirtualSocketDevice::VirtualSocketDevice(FileDescriptor socket, FileDescriptor wake) : socket_(std::move(socket)), wake_(std::move(wake)) {}
+VirtualSocketDevice::VirtualSocketDevice(FileDescriptor socket, FileDescriptor wake) : socket_(std::move(socket)), wake_(std::move(wake)) {
+}
 
 VirtualSocketDevice::Wait VirtualSocketDevice::WaitFor(short events, Clock::time_point deadline) const {
     for (;;) {
