@@ -4,17 +4,16 @@
 
 #include "link/FindAdapter.h"
 #include "platform/posix/FileDescriptor.h"
+#include "platform/virtualbus/UnixSocket.h"
 #include "platform/virtualbus/VirtualAdapterName.h"
 #include "platform/virtualbus/VirtualSocketBus.h"
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,14 +29,10 @@ using Micros = std::chrono::duration<double, std::micro>;
 // A listening socket published as a virtual adapter (bound under a dot name,
 // renamed into place). Connections are accepted and dropped by Drain().
 FileDescriptor Publish(const std::filesystem::path& folder, const std::string& fileName) {
-    const std::filesystem::path staging = folder / ("." + fileName);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, staging.c_str(), sizeof address.sun_path - 1);
-    FileDescriptor listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listener || ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener.Get(), 1024) != 0 ||
-        ::rename(staging.c_str(), (folder / fileName).c_str()) != 0) {
-        std::perror("publish");
+    std::string error;
+    FileDescriptor listener = PublishSeqPacketSocket(folder, fileName, 1024, SOCK_NONBLOCK, &error);
+    if (!listener) {
+        std::fprintf(stderr, "publish: %s\n", error.c_str());
         std::exit(1);
     }
     return listener;

@@ -28,16 +28,9 @@ bool Strikes(const std::optional<FaultPoint>& point, int page, int block, std::o
     return point && (point->page < 0 || point->page == page) && point->block == block && (!chunk || point->chunk == *chunk);
 }
 
-HidReport MakeReply(std::uint8_t code) {
-    HidReport report;  // zero-filled
-    report.bytes[kMarkerOffset] = kReportMarker;
-    report.bytes[kCodeOffset] = code;
-    return report;
-}
-
 void AddBusy(std::uint8_t code, int count, ExchangeOutcome& outcome) {
     for (int i = 0; i < count; ++i)
-        outcome.replies.push_back(MakeReply(code));
+        outcome.replies.push_back(MakeReport(code));
 }
 
 // Applies the foreign-marker and foreign-code faults to a report about to
@@ -52,10 +45,6 @@ void ApplyForeignFaults(HidReport& report, const VirtualAdapterFaults& faults, i
         report.bytes[kCodeOffset] = faults.foreignCode;
         outcome.log.push_back("fault: foreign code " + Hex(faults.foreignCode) + " at " + where);
     }
-}
-
-std::span<const std::uint8_t> ChunkSlice(std::span<const std::uint8_t, kBlockSize> block, int chunk) {
-    return block.subspan(ChunkOffsetInBlock(chunk), ChunkDataSize(chunk));
 }
 
 }  // namespace
@@ -138,7 +127,7 @@ void AdapterExchange::Verdict(std::array<VmuImage, kPageCount>& pages, const Vir
     AddBusy(CodeByte(ReportCode::UploadBusy), faults.busyBeforeVerdict, outcome);
 
     const std::string where = Where(upload_.page, upload_.block);
-    HidReport verdict = MakeReply(kVirtualUploadRejected);
+    HidReport verdict = MakeReport(kVirtualUploadRejected);
     if (upload_.page >= kPageCount) {
         outcome.log.push_back("upload " + where + " rejected: no such page");
     } else if (uploadSum_ != carried) {
@@ -146,7 +135,7 @@ void AdapterExchange::Verdict(std::array<VmuImage, kPageCount>& pages, const Vir
     } else {
         VmuImage& page = pages[static_cast<std::size_t>(upload_.page)];
         std::copy(uploadData_.begin(), uploadData_.end(), page.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(upload_.block) * kBlockSize));
-        verdict = MakeReply(CodeByte(ReportCode::UploadAccepted));
+        verdict = MakeReport(CodeByte(ReportCode::UploadAccepted));
         outcome.stored.push_back({upload_.page, upload_.block});
         outcome.log.push_back("upload " + where + " accepted");
     }
@@ -156,7 +145,7 @@ void AdapterExchange::Verdict(std::array<VmuImage, kPageCount>& pages, const Vir
 
 void AdapterExchange::Reject(const std::string& why, ExchangeOutcome& outcome) {
     outcome.log.push_back(why);
-    outcome.replies.push_back(MakeReply(kVirtualUploadRejected));
+    outcome.replies.push_back(MakeReport(kVirtualUploadRejected));
 }
 
 void AdapterExchange::OnDownloadRequest(const HidReport& report, const std::array<VmuImage, kPageCount>& pages, const VirtualAdapterFaults& faults,
@@ -165,7 +154,7 @@ void AdapterExchange::OnDownloadRequest(const HidReport& report, const std::arra
     const int block = report.ArgumentB();
     if (page >= kPageCount) {
         outcome.log.push_back("download " + Where(page, block) + " refused: no such page");
-        outcome.replies.push_back(MakeReply(kVirtualDownloadRefused));
+        outcome.replies.push_back(MakeReport(kVirtualDownloadRefused));
         return;
     }
     if (downloading_)
@@ -188,8 +177,8 @@ void AdapterExchange::OnDownloadRequest(const HidReport& report, const std::arra
         }
         AddBusy(CodeByte(ReportCode::DownloadBusy), faults.busyBetweenChunks, outcome);
 
-        HidReport reply = MakeReply(DownloadChunkCode(chunk));
-        const std::span<const std::uint8_t> slice = ChunkSlice(data, chunk);
+        HidReport reply = MakeReport(DownloadChunkCode(chunk));
+        const std::span<const std::uint8_t> slice = ChunkData(data, chunk);
         std::copy(slice.begin(), slice.end(), reply.Payload().begin());
         sum = BlockChecksum(sum, slice);
         // Chunk 0 carries no checksum; its bytes 3-4 are free, and naming the

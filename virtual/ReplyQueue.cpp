@@ -68,8 +68,3 @@ bool ReplyQueue::Closed() const {
     std::lock_guard lock(mutex_);
     return closed_;
 }
-
-bool ReplyQueue::Failed() const {
-    std::lock_guard lock(mutex_);
-    return failed_;
-}

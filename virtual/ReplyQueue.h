@@ -36,7 +36,6 @@ public:
     void Fail(bool keepQueued);
 
     bool Closed() const;
-    bool Failed() const;
 
 private:
     struct Pending {

@@ -1,7 +1,7 @@
 #include "virtual/VirtualAdapterOptions.h"
 
 #include "link/AdapterIds.h"
-#include "virtual/AdapterDirectory.h"
+#include "platform/virtualbus/VirtualAdapterName.h"
 
 #include <charconv>
 #include <functional>

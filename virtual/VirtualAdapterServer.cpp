@@ -1,12 +1,12 @@
 #include "virtual/VirtualAdapterServer.h"
 
 #include "platform/posix/FileDescriptor.h"
+#include "platform/virtualbus/UnixSocket.h"
 #include "virtual/ServerConnection.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,26 +24,10 @@ namespace {
 // a few more cover tests that start several at once.
 constexpr int kListenBacklog = 8;
 
-bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    const std::string& text = path.native();
-    if (text.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return true;
-}
-
 // Whether a server is accepting on the socket at `path`: a stale file left
 // by a server that died refuses the connection.
 bool SomeoneListens(const std::filesystem::path& path) {
-    sockaddr_un address;
-    if (!MakeAddress(path, address))
-        return false;
-    FileDescriptor probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!probe.Valid())
-        return false;
-    return ::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    return ConnectSeqPacketSocket(path).Valid();
 }
 
 std::string SystemError(const std::string& what) {
@@ -176,12 +160,10 @@ std::unique_ptr<VirtualAdapterServer> VirtualAdapterServer::Start(std::shared_pt
     if (!PrepareAdapterDirectory(directory, why))
         return fail(why);
 
-    const std::string name = AdapterSocketName(vendorId, productId, label);
+    const std::string name = VirtualAdapterFileName(vendorId, productId, label);
     const std::filesystem::path finalPath = directory / name;
-    const std::filesystem::path temporaryPath = directory / ("." + name + ".tmp");
-    sockaddr_un address;
-    if (!MakeAddress(temporaryPath, address) || !MakeAddress(finalPath, address))
-        return fail("the socket path " + temporaryPath.string() + " is too long for a Unix socket");
+    // A path too long for a socket has nobody listening; publishing then
+    // says what is wrong with it.
     if (SomeoneListens(finalPath))
         return fail("a virtual adapter already serves " + finalPath.string());
 
@@ -189,19 +171,9 @@ std::unique_ptr<VirtualAdapterServer> VirtualAdapterServer::Start(std::shared_pt
     state->adapter = std::move(adapter);
     state->socketPath = finalPath;
     state->hooks = std::move(hooks);
-    state->listener.Reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    state->listener = PublishSeqPacketSocket(directory, name, kListenBacklog, SOCK_NONBLOCK, &why);
     if (!state->listener.Valid())
-        return fail(SystemError("cannot make a socket"));
-
-    MakeAddress(temporaryPath, address);
-    ::unlink(temporaryPath.c_str());  // left by a server that died while starting
-    if (::bind(state->listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return fail(SystemError("cannot bind " + temporaryPath.string()));
-    if (::listen(state->listener.Get(), kListenBacklog) != 0 || ::rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {
-        why = SystemError("cannot put the socket in place at " + finalPath.string());
-        ::unlink(temporaryPath.c_str());
         return fail(why);
-    }
 
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {

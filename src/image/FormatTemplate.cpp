@@ -109,10 +109,6 @@ void PutText(std::span<std::uint8_t> bytes, std::size_t offset, std::string_view
     std::transform(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), [](char c) { return static_cast<std::uint8_t>(c); });
 }
 
-std::span<std::uint8_t, kBlockSize> Block(VmuImage& image, int block) {
-    return std::span<std::uint8_t, kImageSize>(image).subspan(static_cast<std::size_t>(block) * kBlockSize).first<kBlockSize>();
-}
-
 void BuildRootBlock(std::span<std::uint8_t> root) {
     std::fill_n(root.begin() + kRootFormattedMark, kFormattedMarkSize, kFormattedMarkByte);
     root[kRootUseCustomColour] = 0x01;
@@ -170,16 +166,16 @@ std::array<std::uint8_t, kIconFileSize> BuildIconFile() {
 VmuImage BuildTemplate() {
     VmuImage image{};  // every byte not set below is 0x00
     for (int block = 0; block < kIconLastBlock; ++block)
-        std::ranges::fill(Block(image, block), kUnusedByte);
-    std::ranges::fill(Block(image, kGapBlock), kUnusedByte);
+        std::ranges::fill(ImageBlock(image, block), kUnusedByte);
+    std::ranges::fill(ImageBlock(image, kGapBlock), kUnusedByte);
 
     std::array<std::uint8_t, kIconFileSize> icon = BuildIconFile();
-    PutBytes(Block(image, kIconFirstBlock), 0, std::span(icon).first(kBlockSize));
-    PutBytes(Block(image, kIconLastBlock), 0, std::span(icon).subspan(kBlockSize));
+    PutBytes(ImageBlock(image, kIconFirstBlock), 0, std::span(icon).first(kBlockSize));
+    PutBytes(ImageBlock(image, kIconLastBlock), 0, std::span(icon).subspan(kBlockSize));
 
-    BuildDirectoryEntry(Block(image, kDirectoryFirstBlock));  // other entries and blocks 241-252 stay zero
-    BuildFat(Block(image, kFatBlock));
-    BuildRootBlock(Block(image, kRootBlock));
+    BuildDirectoryEntry(ImageBlock(image, kDirectoryFirstBlock));  // other entries and blocks 241-252 stay zero
+    BuildFat(ImageBlock(image, kFatBlock));
+    BuildRootBlock(ImageBlock(image, kRootBlock));
 
     WordSwapInPlace(image);  // raw order -> device order
     return image;

@@ -27,6 +27,11 @@ using VmuImage = std::array<std::uint8_t, kImageSize>;
 inline std::span<const std::uint8_t, kBlockSize> ImageBlock(std::span<const std::uint8_t, kImageSize> image, int block) {
     return image.subspan(static_cast<std::size_t>(block) * kBlockSize).first<kBlockSize>();
 }
+// The same, writable. It takes the image itself rather than a span: a span
+// parameter would make calls with a writable image ambiguous between the two.
+inline std::span<std::uint8_t, kBlockSize> ImageBlock(VmuImage& image, int block) {
+    return std::span<std::uint8_t, kImageSize>(image).subspan(static_cast<std::size_t>(block) * kBlockSize).first<kBlockSize>();
+}
 
 enum class ImageOrder { Device, Raw };
 

@@ -9,8 +9,6 @@ std::uint16_t BlockChecksum(std::uint16_t running, std::span<const std::uint8_t>
     return static_cast<std::uint16_t>(sum);
 }
 
-namespace {
-
 HidReport MakeReport(std::uint8_t code, int argumentA, int argumentB) {
     HidReport report;  // zero-filled
     report.bytes[kMarkerOffset] = kReportMarker;
@@ -19,8 +17,6 @@ HidReport MakeReport(std::uint8_t code, int argumentA, int argumentB) {
     report.bytes[kArgumentBOffset] = static_cast<std::uint8_t>(argumentB & 0xFF);
     return report;
 }
-
-}  // namespace
 
 HidReport MakeUploadChunk(int chunk, int page, int block, std::uint16_t checksum, std::span<const std::uint8_t> chunkData) {
     HidReport report = chunk == 0 ? MakeReport(UploadChunkCode(0), page, block) : MakeReport(UploadChunkCode(chunk), checksum & 0xFF, checksum >> 8);

@@ -34,10 +34,11 @@ static_assert(kPayloadOffset + kPayloadSize == kReportSize);
 
 // A block of 512 bytes travels as nine chunks: chunks 0 to 7 carry 60 bytes
 // each, chunk 8 the last 32. Chunk k carries block bytes 60*k onwards.
+constexpr std::size_t kChunkedBlockSize = 512;
 constexpr int kChunksPerBlock = 9;
 constexpr std::size_t kChunkDataSize = 60;
 constexpr std::size_t kLastChunkDataSize = 32;
-static_assert((kChunksPerBlock - 1) * kChunkDataSize + kLastChunkDataSize == 512);
+static_assert((kChunksPerBlock - 1) * kChunkDataSize + kLastChunkDataSize == kChunkedBlockSize);
 static_assert(kChunkDataSize <= kPayloadSize);
 
 constexpr std::size_t ChunkOffsetInBlock(int chunk) {
@@ -45,6 +46,10 @@ constexpr std::size_t ChunkOffsetInBlock(int chunk) {
 }
 constexpr std::size_t ChunkDataSize(int chunk) {
     return chunk == kChunksPerBlock - 1 ? kLastChunkDataSize : kChunkDataSize;
+}
+// The bytes of `block` that chunk `chunk` (0 to 8) carries.
+constexpr std::span<const std::uint8_t> ChunkData(std::span<const std::uint8_t, kChunkedBlockSize> block, int chunk) {
+    return block.subspan(ChunkOffsetInBlock(chunk), ChunkDataSize(chunk));
 }
 
 // Report codes. Code 0x80 names both the request the system sends and the
@@ -90,6 +95,12 @@ static_assert(sizeof(HidReport) == kReportSize);
 // The running 16-bit block checksum: `running` plus every byte of `bytes`
 // as an unsigned value, modulo 65536.
 std::uint16_t BlockChecksum(std::uint16_t running, std::span<const std::uint8_t> bytes);
+
+// A zero-filled report with the marker, `code`, and the low 8 bits of
+// `argumentA` and `argumentB` in A and B. The builders below start from it,
+// and so does anything else that must speak the protocol, such as a stand-in
+// adapter.
+HidReport MakeReport(std::uint8_t code, int argumentA = 0, int argumentB = 0);
 
 // Builders for every report the system sends. Each report is zero-filled
 // before its fields are set; only the low 8 bits of page and block are sent.

@@ -37,10 +37,11 @@ void InitialFormat(TransferContext& context) {
         state.uploadPage = page;
         window.ShowStatus(true);
         window.SetStatusText(std::string(kInitialStatusPrefix) + std::to_string(page));
-        for (int block = kFormatFirstBlock; block <= kLastFormatBlock; ++block) {
+        // Each accepted block moves state.block on to the next.
+        while (state.block <= kLastFormatBlock) {
             // 0 for the first block of the page and 100 while its last is sent.
-            const int progress = (block - kFormatFirstBlock) * 100 / (kFormatBlockCount - 1);
-            if (!SendImageBlock(context, page, block, progress)) {
+            const int progress = (state.block - kFormatFirstBlock) * 100 / (kFormatBlockCount - 1);
+            if (!SendImageBlock(context, progress)) {
                 // The status text keeps naming the page that failed.
                 EndUploadRun(context, kWriteErrorText);
                 return;

@@ -14,8 +14,7 @@ void LoadFromPc(TransferContext& context) {
     TransferState& state = context.state;
     TransferWindow& window = context.window;
 
-    const int page = window.SelectedPage();
-    state.uploadPage = page;
+    state.uploadPage = window.SelectedPage();
     state.block = 0;
 
     state.adapter.Store(FindAdapter(context.bus));
@@ -61,9 +60,10 @@ void LoadFromPc(TransferContext& context) {
     }
 
     window.ShowProgress(true);
-    for (int block = 0; block < kBlockCount; ++block) {
+    // Each accepted block moves state.block on to the next.
+    while (state.block < kBlockCount) {
         // The bar never reads 100 during a Load: 99 while block 255 is sent.
-        if (!SendImageBlock(context, page, block, block * 100 / kBlockCount)) {
+        if (!SendImageBlock(context, state.block * 100 / kBlockCount)) {
             EndUploadRun(context, kWriteErrorText);
             return;
         }

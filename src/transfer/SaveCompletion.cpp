@@ -8,10 +8,7 @@ void StartSaveCompletion(TransferContext& context, const std::shared_ptr<SaveRun
         // look at nothing else first.
         if (run->ended)
             return;
-        TransferState& state = context.state;
-        if (state.completionTimer != 0)
-            return;
-        state.completionTimer = context.window.StartOneShotTimer(kSaveCompletionDelay, [&context, run] {
+        context.state.completionTimer = context.window.StartOneShotTimer(kSaveCompletionDelay, [&context, run] {
             if (!run->ended)
                 OnSaveComplete(context, run);
         });
@@ -31,7 +28,6 @@ void OnSaveComplete(TransferContext& context, const std::shared_ptr<SaveRun>& ru
     // at once.
     if (state.worker.joinable())
         state.worker.join();
-    state.worker = std::jthread();
     state.saveRun.reset();
     state.completionTimer = 0;
     window.UnlockControls();

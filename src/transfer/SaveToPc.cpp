@@ -70,7 +70,10 @@ void SaveToPc(TransferContext& context) {
     state.expectedCode = CodeByte(ReportCode::DownloadChunk);
 
     // The adapter may have been unplugged while the file dialog was open.
-    if (!state.adapter.Held()) {
+    // Nothing from here to the request dispatches messages, so the handle
+    // taken now is still the one held when the request goes out.
+    const HidDeviceHandle adapter = state.adapter.Get();
+    if (!adapter) {
         output->Discard();
         window.UnlockControls();
         return;
@@ -79,8 +82,7 @@ void SaveToPc(TransferContext& context) {
 
     window.ShowProgress(true);
     window.SetProgress(0);
-    if (const HidDeviceHandle adapter = state.adapter.Get())
-        ReportChannel(*adapter).WriteReport(MakeDownloadRequest(state.savePage, 0));
+    ReportChannel(*adapter).WriteReport(MakeDownloadRequest(state.savePage, 0));
 
     if (!StartWorker(context)) {
         // Without a worker nothing will receive the page: end at once, as

@@ -1,6 +1,7 @@
 #include "transfer/SaveWorker.h"
 
 #include "link/ReportChannel.h"
+#include "transfer/ReplyWait.h"
 #include "transfer/SaveCompletion.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@
 #include <span>
 
 namespace {
-
-using Clock = TransferTiming::Clock;
-using std::chrono::milliseconds;
 
 bool WritePayload(OutputFile& file, std::span<const std::uint8_t> payload, ImageOrder order) {
     if (order == ImageOrder::Device)
@@ -34,40 +32,23 @@ void SendIfHeld(TransferState& state, const HidReport& report) {
 
 std::optional<TransferStatus> ReceivePage(TransferState& state, const TransferTiming& timing, std::stop_token stop,
                                           const std::function<void(int position)>& progress) {
-    const WaitBounds& bounds = timing.bounds;
-    Clock::time_point lastReport = timing.now();  // any report at all
-    Clock::time_point lastChunk = lastReport;     // an awaited chunk
-    int failedInARow = 0;
+    // The stall bound counts from the last awaited chunk: busy replies and
+    // reports without the marker are not progress.
+    ReplyWait wait(timing);
 
     while (!stop.stop_requested()) {
         const HidDeviceHandle adapter = state.adapter.Get();
         if (!adapter)
             return TransferStatus::ReadError;  // unplugged: no chunk can come
 
-        const Clock::time_point now = timing.now();
-        const auto silenceLeft = bounds.silence - (now - lastReport);
-        const auto stallLeft = bounds.verdict - (now - lastChunk);
-        if (silenceLeft <= silenceLeft.zero() || stallLeft <= stallLeft.zero())
-            return TransferStatus::ReadError;
-        // Rounded up so that a remainder under a millisecond still waits.
-        const milliseconds timeout = std::min(kSaveReadSlice, std::chrono::ceil<milliseconds>(std::min(silenceLeft, stallLeft)));
-
-        switch (ReportChannel(*adapter).ReadReport(state.rxReport, timeout)) {
-            case ReadStatus::Received:
+        switch (wait.Next(*adapter, state.rxReport, kSaveReadSlice)) {
+            case ReplyWait::Outcome::Report:
                 break;
-            case ReadStatus::TimedOut:
-                failedInARow = 0;
+            case ReplyWait::Outcome::KeepWaiting:
                 continue;
-            case ReadStatus::Failed:
-                // Read again at once; a device stuck in an error ends the Save.
-                if (++failedInARow >= bounds.failedReadsInARow)
-                    return TransferStatus::ReadError;
-                continue;
-            case ReadStatus::Closed:
+            case ReplyWait::Outcome::GiveUp:
                 return TransferStatus::ReadError;
         }
-        failedInARow = 0;
-        lastReport = timing.now();
 
         const HidReport& rx = state.rxReport;
         if (rx.Marker() != kReportMarker)
@@ -87,7 +68,7 @@ std::optional<TransferStatus> ReceivePage(TransferState& state, const TransferTi
             return TransferStatus::ChecksumError;
         if (!WritePayload(*state.outputFile, payload, state.saveOrder))
             return TransferStatus::FileWriteError;
-        lastChunk = lastReport;
+        wait.MarkProgress();
 
         if (chunk < kChunksPerBlock - 1) {
             state.expectedCode = expected + 1;

@@ -15,7 +15,6 @@ void StopSave(TransferContext& context) {
         state.worker.request_stop();
         state.worker.join();
     }
-    state.worker = std::jthread();
     if (state.outputFile) {
         state.outputFile->Discard();
         state.outputFile.reset();

@@ -2,9 +2,9 @@
 
 #include "link/HidReport.h"
 #include "link/ReportChannel.h"
+#include "transfer/ReplyWait.h"
 #include "transfer/TransferState.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -14,7 +14,7 @@ constexpr std::chrono::milliseconds kPauseAfterChunk{2};  // after chunks 0 to 7
 void SendChunks(TransferState& state, ReportChannel& channel, int page, int block, std::span<const std::uint8_t, kBlockSize> data,
                 const TransferTiming& timing) {
     for (int chunk = 0; chunk < kChunksPerBlock; ++chunk) {
-        std::span<const std::uint8_t> chunkData = data.subspan(ChunkOffsetInBlock(chunk), ChunkDataSize(chunk));
+        const std::span<const std::uint8_t> chunkData = ChunkData(data, chunk);
         // The payload is added first, chunk 0's too; chunks 1 to 8 then
         // carry the sum including themselves.
         state.checksum = BlockChecksum(state.checksum, chunkData);
@@ -36,45 +36,26 @@ Verdict Judge(const HidReport& reply) {
     return Verdict::Rejected;
 }
 
-bool AwaitVerdict(TransferState& state, ReportChannel& channel, const TransferTiming& timing) {
-    using std::chrono::milliseconds;
-    const WaitBounds& bounds = timing.bounds;
-    const TransferTiming::Clock::time_point waitStart = timing.now();
-    TransferTiming::Clock::time_point lastReport = waitStart;
-    int failedInARow = 0;
+bool AwaitVerdict(TransferState& state, HidDevice& adapter, const TransferTiming& timing) {
+    // The verdict bound counts from the start of the wait: busy replies are
+    // not progress.
+    ReplyWait wait(timing);
     for (;;) {
-        const TransferTiming::Clock::time_point now = timing.now();
-        const auto silenceLeft = bounds.silence - (now - lastReport);
-        const auto verdictLeft = bounds.verdict - (now - waitStart);
-        if (silenceLeft <= silenceLeft.zero() || verdictLeft <= verdictLeft.zero())
-            return false;
-        // Rounded up so that a remainder under a millisecond still waits
-        // instead of polling.
-        const milliseconds timeout = std::chrono::ceil<milliseconds>(std::min(silenceLeft, verdictLeft));
-
-        switch (channel.ReadReport(state.rxReport, timeout)) {
-            case ReadStatus::Received:
-                failedInARow = 0;
-                lastReport = timing.now();
-                switch (Judge(state.rxReport)) {
-                    case Verdict::Accepted:
-                        return true;
-                    case Verdict::Rejected:
-                        return false;
-                    case Verdict::Pending:
-                        break;
-                }
+        switch (wait.Next(adapter, state.rxReport)) {
+            case ReplyWait::Outcome::Report:
                 break;
-            case ReadStatus::TimedOut:
-                failedInARow = 0;
-                break;
-            case ReadStatus::Failed:
-                // Retried at once; a device stuck in an error ends the block.
-                if (++failedInARow >= bounds.failedReadsInARow)
-                    return false;
-                break;
-            case ReadStatus::Closed:
+            case ReplyWait::Outcome::KeepWaiting:
+                continue;
+            case ReplyWait::Outcome::GiveUp:
                 return false;
+        }
+        switch (Judge(state.rxReport)) {
+            case Verdict::Accepted:
+                return true;
+            case Verdict::Rejected:
+                return false;
+            case Verdict::Pending:
+                break;
         }
     }
 }
@@ -86,5 +67,5 @@ bool UploadBlock(TransferState& state, HidDevice* adapter, int page, int block, 
         return false;
     ReportChannel channel(*adapter);
     SendChunks(state, channel, page, block, data, timing);
-    return AwaitVerdict(state, channel, timing);
+    return AwaitVerdict(state, *adapter, timing);
 }

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-bool SendImageBlock(TransferContext& context, int page, int block, int progress) {
+bool SendImageBlock(TransferContext& context, int progress) {
     TransferState& state = context.state;
     context.window.PumpMessages();
     context.window.SetProgress(progress);
@@ -17,9 +17,10 @@ bool SendImageBlock(TransferContext& context, int page, int block, int progress)
     if (!adapter)
         return false;
 
+    const int block = state.block;
     assert(state.uploadImage.size() == kImageSize);
     const std::span<const std::uint8_t, kImageSize> image(state.uploadImage.data(), kImageSize);
-    if (!UploadBlock(state, adapter.get(), page, block, ImageBlock(image, block), context.timing))
+    if (!UploadBlock(state, adapter.get(), state.uploadPage, block, ImageBlock(image, block), context.timing))
         return false;
     state.block = block + 1;
     state.checksum = 0;

@@ -8,12 +8,12 @@
 #include <string_view>
 
 // Dispatches the window's pending messages, sets the progress bar to
-// `progress`, then uploads block `block` of state.uploadImage to page `page`
-// of the adapter in state.adapter. The messages may include a removal event
-// that closes and clears state.adapter; the block then fails at once, with
-// nothing sent. On acceptance moves state.block past the block and zeroes
-// state.checksum. Returns whether the adapter accepted the block.
-bool SendImageBlock(TransferContext& context, int page, int block, int progress);
+// `progress`, then uploads block state.block of state.uploadImage to page
+// state.uploadPage of the adapter in state.adapter. The messages may include
+// a removal event that closes and clears state.adapter; the block then fails
+// at once, with nothing sent. On acceptance moves state.block past the block
+// and zeroes state.checksum. Returns whether the adapter accepted the block.
+bool SendImageBlock(TransferContext& context, int progress);
 
 enum class StatusTextAtEnd { Keep, Hide };
 

@@ -16,7 +16,6 @@
 #include <string_view>
 
 // Resource and control IDs of the main dialog.
-constexpr int IDD_MAIN_DIALOG = 102;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

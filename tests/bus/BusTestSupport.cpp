@@ -1,12 +1,11 @@
 #include "BusTestSupport.h"
 
+#include "platform/virtualbus/UnixSocket.h"
+
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -23,16 +22,10 @@ TempFolder::~TempFolder() {
 }
 
 TestAdapterSocket::TestAdapterSocket(const std::filesystem::path& directory, const std::string& fileName) : path_(directory / fileName) {
-    const std::filesystem::path staging = directory / ("." + fileName + ".binding");
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (staging.native().size() >= sizeof address.sun_path)
-        throw std::runtime_error("socket path too long");
-    std::strcpy(address.sun_path, staging.c_str());
-    listener_.Reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!listener_ || ::bind(listener_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_.Get(), 64) != 0 ||
-        ::rename(staging.c_str(), path_.c_str()) != 0)
-        throw std::runtime_error(std::string("cannot publish test adapter: ") + std::strerror(errno));
+    std::string error;
+    listener_ = PublishSeqPacketSocket(directory, fileName, 64, 0, &error);
+    if (!listener_)
+        throw std::runtime_error("cannot publish test adapter: " + error);
 }
 
 FileDescriptor TestAdapterSocket::Accept(std::chrono::milliseconds limit) const {

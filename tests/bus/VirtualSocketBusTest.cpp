@@ -3,10 +3,12 @@
 
 #include "BusTestSupport.h"
 #include "link/FindAdapter.h"
+#include "platform/virtualbus/UnixSocket.h"
 #include "platform/virtualbus/VirtualAdapterName.h"
 #include "platform/virtualbus/VirtualSocketBus.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -195,6 +197,24 @@ TEST_F(VirtualSocketBusTest, FindAdapterOpensTheAdapterListedLast) {
     EXPECT_EQ(ReceiveMessage(fromLater.Get()), DataBytes(NumberedReport(3)));
     // The earlier match's handle was let go, which hangs up its connection.
     EXPECT_TRUE(HungUp(fromEarlier.Get()));
+}
+
+// sun_path must hold the path and its terminating zero; one byte more and
+// every caller has to refuse the path rather than cut it short.
+TEST(UnixSocketAddress, TakesPathsUpToTheLastByteOfSunPath) {
+    const std::size_t room = sizeof(sockaddr_un{}.sun_path);
+    const std::string fits = "/" + std::string(room - 2, 'a');
+    const auto address = UnixSocketAddress(fits);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->sun_family, AF_UNIX);
+    EXPECT_EQ(std::string(address->sun_path), fits);
+    EXPECT_FALSE(UnixSocketAddress(fits + "a"));
+
+    TempFolder temp;
+    std::string error;
+    EXPECT_FALSE(PublishSeqPacketSocket(temp.Path(), std::string(room, 'b'), 1, 0, &error));
+    EXPECT_NE(error.find("too long"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 
 }  // namespace

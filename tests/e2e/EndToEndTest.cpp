@@ -17,7 +17,6 @@
 #include "platform/virtualbus/VirtualSocketBus.h"
 #include "qt/DialogHarness.h"
 #include "ui/PavluneDlg.h"
-#include "virtual/AdapterDirectory.h"
 #include "virtual/VirtualAdapterServer.h"
 
 #include <gtest/gtest.h>
@@ -121,12 +120,11 @@ TEST(EndToEndTest, SaveLoadAndInitialByClickingTheButtons) {
     ASSERT_TRUE(runtime.isValid() && work.isValid());
     QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
-    ASSERT_EQ(DefaultAdapterDirectory(), DefaultVirtualBusDirectory()) << "server and bus must meet in one folder";
 
     auto adapter = VirtualAdapter::Create();
     adapter->SetPage(3, PagePattern());
     std::string error;
-    auto server = VirtualAdapterServer::Start(adapter, DefaultAdapterDirectory(), kAdapterVendorId, kAdapterProductId, "e2e", {}, &error);
+    auto server = VirtualAdapterServer::Start(adapter, DefaultVirtualBusDirectory(), kAdapterVendorId, kAdapterProductId, "e2e", {}, &error);
     ASSERT_NE(server, nullptr) << error;
 
     QtWindowPort port;
@@ -137,66 +135,53 @@ TEST(EndToEndTest, SaveLoadAndInitialByClickingTheButtons) {
     const QString executableFolder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
     const std::string saved = work.filePath(QStringLiteral("page3.vmu")).toStdString();
 
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&port] {
-        ADD_FAILURE() << "the run hung; closing every window";
-        while (QWidget* modal = QApplication::activeModalWidget()) {
-            if (modal == port.Dialog())
-                break;
-            modal->close();
-        }
-        port.EndDialog(-1);
-    });
-    watchdog.start(std::chrono::seconds(150));
+    const int result = RunDialog(
+        port, logic,
+        [&](QDialog& window) {
+            auto* page = window.findChild<QComboBox*>(QStringLiteral("IDC_PAGE"));
+            ASSERT_TRUE(page != nullptr && page->isVisible()) << "the adapter is found at start";
+            ModalAnswerer answerer(&window, work.path());
 
-    QTimer::singleShot(0, &watchdog, [&] {
-        QDialog& window = *port.Dialog();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        auto* page = window.findChild<QComboBox*>(QStringLiteral("IDC_PAGE"));
-        ASSERT_TRUE(page != nullptr && page->isVisible()) << "the adapter is found at start";
-        ModalAnswerer answerer(&window, work.path());
+            // Save page 3 under a name without an extension.
+            page->setCurrentIndex(3);
+            answerer.fileName = QStringLiteral("page3");
+            ClickThroughWindow(*ControlNamed(window, "IDOK"));
+            ASSERT_TRUE(QTest::qWaitFor([] { return UnownedBox() != nullptr; }, kPatienceMs));
+            QMessageBox* finished = UnownedBox();
+            EXPECT_EQ(finished->text(), QStringLiteral("Finish"));
+            EXPECT_EQ(finished->windowTitle(), QStringLiteral("Kestrin for Dulan Fight Stick VMU Tool"));
+            finished->accept();
+            const VmuImage pattern = PagePattern();
+            std::vector<std::uint8_t> raw(pattern.begin(), pattern.end());
+            for (std::size_t i = 0; i < raw.size(); i += 4) {
+                std::swap(raw[i], raw[i + 3]);
+                std::swap(raw[i + 1], raw[i + 2]);
+            }
+            EXPECT_EQ(FileBytes(saved), raw);
 
-        // Save page 3 under a name without an extension.
-        page->setCurrentIndex(3);
-        answerer.fileName = QStringLiteral("page3");
-        ClickThroughWindow(*ControlNamed(window, "IDOK"));
-        ASSERT_TRUE(QTest::qWaitFor([] { return UnownedBox() != nullptr; }, kPatienceMs));
-        QMessageBox* finished = UnownedBox();
-        EXPECT_EQ(finished->text(), QStringLiteral("Finish"));
-        EXPECT_EQ(finished->windowTitle(), QStringLiteral("Kestrin for Dulan Fight Stick VMU Tool"));
-        finished->accept();
-        const VmuImage pattern = PagePattern();
-        std::vector<std::uint8_t> raw(pattern.begin(), pattern.end());
-        for (std::size_t i = 0; i < raw.size(); i += 4) {
-            std::swap(raw[i], raw[i + 3]);
-            std::swap(raw[i + 1], raw[i + 2]);
-        }
-        EXPECT_EQ(FileBytes(saved), raw);
+            // Load it into page 8.
+            page->setCurrentIndex(8);
+            answerer.fileName = QStringLiteral("page3.vmu");
+            ClickThroughWindow(*ControlNamed(window, "IDC_LOAD"));
+            EXPECT_EQ(adapter->Page(8), pattern);
 
-        // Load it into page 8.
-        page->setCurrentIndex(8);
-        answerer.fileName = QStringLiteral("page3.vmu");
-        ClickThroughWindow(*ControlNamed(window, "IDC_LOAD"));
-        EXPECT_EQ(adapter->Page(8), pattern);
+            // Format all ten pages.
+            ClickThroughWindow(*ControlNamed(window, "IDC_INITIAL"));
+            const std::span<const std::uint8_t> formatTemplate = FormatTemplate();
+            for (int formatted = 0; formatted < 10; ++formatted) {
+                const VmuImage after = adapter->Page(formatted);
+                EXPECT_TRUE(std::equal(after.begin() + 238 * 512, after.end(), formatTemplate.begin() + 238 * 512)) << formatted;
+            }
+            EXPECT_EQ(adapter->Page(8)[0], pattern[0]) << "blocks 0 to 237 are left alone";
 
-        // Format all ten pages.
-        ClickThroughWindow(*ControlNamed(window, "IDC_INITIAL"));
-        const std::span<const std::uint8_t> formatTemplate = FormatTemplate();
-        for (int formatted = 0; formatted < 10; ++formatted) {
-            const VmuImage after = adapter->Page(formatted);
-            EXPECT_TRUE(std::equal(after.begin() + 238 * 512, after.end(), formatTemplate.begin() + 238 * 512)) << formatted;
-        }
-        EXPECT_EQ(adapter->Page(8)[0], pattern[0]) << "blocks 0 to 237 are left alone";
-
-        EXPECT_EQ(answerer.dialogFolders, QStringList({executableFolder, executableFolder}));
-        EXPECT_EQ(answerer.boxes, QStringList({"Finish | " + applicationName, "Finish | " + applicationName}));
-        for (const char* name : {"IDOK", "IDC_LOAD", "IDC_INITIAL", "IDC_PAGE"})
-            EXPECT_TRUE(ControlNamed(window, name)->isEnabled()) << name;
-        QTest::keyClick(&window, Qt::Key_Escape);
-    });
-    EXPECT_EQ(port.RunModal(logic), IDCANCEL);
+            EXPECT_EQ(answerer.dialogFolders, QStringList({executableFolder, executableFolder}));
+            EXPECT_EQ(answerer.boxes, QStringList({"Finish | " + applicationName, "Finish | " + applicationName}));
+            for (const char* name : {"IDOK", "IDC_LOAD", "IDC_INITIAL", "IDC_PAGE"})
+                EXPECT_TRUE(ControlNamed(window, name)->isEnabled()) << name;
+            QTest::keyClick(&window, Qt::Key_Escape);
+        },
+        std::chrono::seconds(150));
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 }  // namespace

@@ -1,29 +1,16 @@
 #include "fakes/FakeWindowPort.h"
 
+#include "ui/DialogTemplate.h"
+
 #include <algorithm>
 #include <utility>
 
 std::string ControlName(int id) {
-    switch (id) {
-        case IDC_STATIC:
-            return "IDC_STATIC";
-        case IDOK:
-            return "IDOK";
-        case IDCANCEL:
-            return "IDCANCEL";
-        case IDC_LOAD:
-            return "IDC_LOAD";
-        case IDC_PROGRESS:
-            return "IDC_PROGRESS";
-        case IDC_PAGE:
-            return "IDC_PAGE";
-        case IDC_INITIAL:
-            return "IDC_INITIAL";
-        case IDC_STATUS:
-            return "IDC_STATUS";
-        default:
-            return std::to_string(id);
-    }
+    for (const ControlTemplate& control : kMainDialogControls)
+        if (control.id == id)
+            return std::string(control.name);
+    // Escape's command is no control of the template but is logged by name.
+    return id == IDCANCEL ? "IDCANCEL" : std::to_string(id);
 }
 
 namespace {
@@ -35,14 +22,9 @@ std::string IconName(MessageIcon icon) {
 }  // namespace
 
 FakeWindowPort::FakeWindowPort() : windowThread_(std::this_thread::get_id()) {
-    // The dialog template's seven controls, all visible and enabled.
-    controls_[IDC_STATIC].text = "Instructions";
-    controls_[IDC_PROGRESS];
-    controls_[IDC_PAGE];
-    controls_[IDOK].text = "Save to PC";
-    controls_[IDC_LOAD].text = "Load from PC";
-    controls_[IDC_INITIAL].text = "Initial";
-    controls_[IDC_STATUS].text = "Static";
+    // The dialog template's controls, all visible and enabled.
+    for (const ControlTemplate& control : kMainDialogControls)
+        controls_[control.id].text = std::string(control.text);
 }
 
 void FakeWindowPort::NoteThread() {

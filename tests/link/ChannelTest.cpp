@@ -4,6 +4,7 @@
 
 #include "link/AdapterSlot.h"
 #include "link/ReportChannel.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +39,6 @@ public:
     std::optional<std::chrono::milliseconds> lastTimeout;
     std::atomic<int> closeCount{0};
 };
-
-HidReport Numbered(std::uint8_t first) {
-    HidReport report;
-    for (std::size_t i = 0; i < report.bytes.size(); ++i)
-        report.bytes[i] = static_cast<std::uint8_t>(first + i);
-    return report;
-}
 
 TEST(AdapterSlot, StoringANewHandleClosesTheOldOneOnly) {
     AdapterSlot slot;

@@ -5,6 +5,7 @@
 // out by hand: chunk k carries (k + 1) * 60 * 0xFF mod 65536.
 
 #include "link/HidReport.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,6 @@
 #include <vector>
 
 namespace {
-
-using Block = std::array<std::uint8_t, 512>;
-
-Block BlockOfIndexMod256() {
-    Block block{};
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<std::uint8_t>(i % 256);
-    return block;
-}
-
-Block BlockFilledWith(std::uint8_t value) {
-    Block block;
-    block.fill(value);
-    return block;
-}
 
 std::span<const std::uint8_t> ChunkOf(const Block& block, int chunk) {
     return std::span<const std::uint8_t>(block).subspan(ChunkOffsetInBlock(chunk), ChunkDataSize(chunk));
@@ -76,9 +62,9 @@ TEST_P(CarriedChecksum, ChunksOneToEightCarryTheRunningSumLowByteFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HidReport, CarriedChecksum,
-                         testing::Values(ChecksumCase{"IndexMod256", BlockOfIndexMod256(), {0x1BE4, 0x3EEE, 0x7008, 0x8332, 0x946C, 0xB3B6, 0xE110, 0xFF00}},
-                                         ChecksumCase{"AllFF", BlockFilledWith(0xFF), {0x7788, 0xB34C, 0xEF10, 0x2AD4, 0x6698, 0xA25C, 0xDE20, 0xFE00}},
-                                         ChecksumCase{"AllZero", BlockFilledWith(0x00), {0, 0, 0, 0, 0, 0, 0, 0}}),
+                         testing::Values(ChecksumCase{"IndexMod256", PatternBlock(1, 0), {0x1BE4, 0x3EEE, 0x7008, 0x8332, 0x946C, 0xB3B6, 0xE110, 0xFF00}},
+                                         ChecksumCase{"AllFF", FilledBlock(0xFF), {0x7788, 0xB34C, 0xEF10, 0x2AD4, 0x6698, 0xA25C, 0xDE20, 0xFE00}},
+                                         ChecksumCase{"AllZero", FilledBlock(0x00), {0, 0, 0, 0, 0, 0, 0, 0}}),
                          [](const testing::TestParamInfo<ChecksumCase>& param) { return param.param.name; });
 
 TEST(BlockChecksum, SumsUnsignedBytesAndWrapsModulo65536) {
@@ -99,7 +85,7 @@ TEST(BlockChecksum, SumsUnsignedBytesAndWrapsModulo65536) {
 }
 
 TEST(BlockChecksum, SumAfterChunkZeroOfIndexBlockIs06EA) {
-    Block block = BlockOfIndexMod256();
+    Block block = PatternBlock(1, 0);
     EXPECT_EQ(BlockChecksum(0, ChunkOf(block, 0)), 0x06EA);
 }
 
@@ -115,7 +101,7 @@ TEST(BlockChecksum, SixtyOnesThenSixtyFFsGive3C00) {
 }
 
 TEST(MakeUploadChunk, ChunksOfPage9Block255HaveExactBytes) {
-    Block block = BlockOfIndexMod256();
+    Block block = PatternBlock(1, 0);
     std::vector<HidReport> chunks = UploadChunks(block, 9, 255);
     const std::array<std::uint16_t, 8> carried = {0x1BE4, 0x3EEE, 0x7008, 0x8332, 0x946C, 0xB3B6, 0xE110, 0xFF00};
     for (int chunk = 0; chunk < kChunksPerBlock; ++chunk) {

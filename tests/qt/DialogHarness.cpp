@@ -27,7 +27,7 @@ void RecordingEvents::OnClose() {
         port_.EndDialog(IDCANCEL);
 }
 
-int RunDialog(QtWindowPort& port, WindowEvents& events, const std::function<void(QDialog& dialog)>& script) {
+int RunDialog(QtWindowPort& port, WindowEvents& events, const std::function<void(QDialog& dialog)>& script, std::chrono::seconds timeout) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&port] {
@@ -39,7 +39,7 @@ int RunDialog(QtWindowPort& port, WindowEvents& events, const std::function<void
         }
         port.EndDialog(-1);
     });
-    watchdog.start(std::chrono::seconds(20));
+    watchdog.start(timeout);
 
     QTimer::singleShot(0, &watchdog, [&port, &script] {
         QDialog* dialog = port.Dialog();

@@ -8,6 +8,7 @@
 #include "platform/qt/QtWindowPort.h"
 
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -38,10 +39,12 @@ private:
 
 // Runs the dialog modally and calls `script` once it is shown and active.
 // Afterwards ends the dialog with kScriptDone unless the script ended it.
-// Should the script hang in a modal loop, a watchdog closes every modal
-// window, ends the dialog and fails the test. Returns RunModal's result.
+// Should the script still run after `timeout` (hung in a modal loop, say),
+// a watchdog closes every modal window, ends the dialog and fails the test.
+// Returns RunModal's result.
 constexpr int kScriptDone = 4242;
-int RunDialog(QtWindowPort& port, WindowEvents& events, const std::function<void(QDialog& dialog)>& script);
+int RunDialog(QtWindowPort& port, WindowEvents& events, const std::function<void(QDialog& dialog)>& script,
+              std::chrono::seconds timeout = std::chrono::seconds(20));
 
 // Calls `action` once, from the event loop of the first modal window other
 // than `except` that becomes the active modal widget while this object

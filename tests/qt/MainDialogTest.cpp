@@ -3,7 +3,7 @@
 // recording stand-in of DialogHarness.h.
 
 #include "DialogHarness.h"
-#include "platform/qt/MainDialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>

@@ -9,33 +9,6 @@
 
 namespace {
 
-// Checks nine replies against the block they should carry, summing the
-// block here, byte by byte, rather than trusting the adapter's arithmetic.
-void ExpectChunksOfBlock(const std::vector<HidReport>& replies, int page, int block, const Block& data) {
-    ASSERT_EQ(replies.size(), static_cast<std::size_t>(kChunksPerBlock));
-    unsigned sum = 0;
-    for (int chunk = 0; chunk < kChunksPerBlock; ++chunk) {
-        SCOPED_TRACE("chunk " + std::to_string(chunk));
-        const HidReport& reply = replies[static_cast<std::size_t>(chunk)];
-        EXPECT_EQ(reply.bytes[kReportIdOffset], 0);
-        EXPECT_EQ(reply.Marker(), kReportMarker);
-        EXPECT_EQ(reply.Code(), 0x80 + chunk);
-        const std::size_t size = chunk == 8 ? 32 : 60;
-        for (std::size_t i = 0; i < kPayloadSize; ++i) {
-            const std::uint8_t expected = i < size ? data[static_cast<std::size_t>(chunk) * 60 + i] : 0;
-            ASSERT_EQ(reply.Payload()[i], expected) << "payload byte " << i;
-            if (i < size)
-                sum += expected;
-        }
-        if (chunk == 0) {
-            EXPECT_EQ(reply.ArgumentA(), page);
-            EXPECT_EQ(reply.ArgumentB(), block);
-        } else {
-            EXPECT_EQ(reply.CarriedChecksum(), sum & 0xFFFF);
-        }
-    }
-}
-
 TEST(VirtualAdapterDownload, SendsTheNineChunksOfTheBlockAndWaitsForDone) {
     auto adapter = VirtualAdapter::Create();
     LogRecorder log(*adapter);

@@ -190,22 +190,7 @@ TEST(VirtualAdapterFaults, DamagedByteKeepsTheChecksumOfTheUndamagedChunk) {
     ASSERT_TRUE(connection->FromHost(MakeDownloadRequest(7, 30)));
     const std::vector<HidReport> chunks = DrainReplies(*connection);
 
-    ASSERT_EQ(chunks.size(), 9u);
-    const Block data = BlockOf(image, 30);
-    std::uint16_t sum = 0;
-    for (int chunk = 0; chunk < kChunksPerBlock; ++chunk) {
-        SCOPED_TRACE("chunk " + std::to_string(chunk));
-        const auto slice = std::span<const std::uint8_t>(data).subspan(ChunkOffsetInBlock(chunk), ChunkDataSize(chunk));
-        sum = BlockChecksum(sum, slice);
-        const auto payload = chunks[static_cast<std::size_t>(chunk)].Payload().first(ChunkDataSize(chunk));
-        for (std::size_t i = 0; i < slice.size(); ++i) {
-            const bool damaged = chunk == 2 && i == 59;
-            EXPECT_EQ(payload[i], damaged ? static_cast<std::uint8_t>(slice[i] ^ 0xFF) : slice[i]) << "byte " << i;
-        }
-        if (chunk > 0) {
-            EXPECT_EQ(chunks[static_cast<std::size_t>(chunk)].CarriedChecksum(), sum);
-        }
-    }
+    ExpectChunksOfBlock(chunks, 7, 30, BlockOf(image, 30), ChunkOffsetInBlock(2) + 59);
     EXPECT_TRUE(log.Contains("fault: damaged byte 59 at page 7 block 30 chunk 2"));
 }
 

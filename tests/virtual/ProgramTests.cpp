@@ -52,13 +52,10 @@ TEST(VirtualAdapterProgram, KeepsThePagesAcrossRunsAndStopsOnSignals) {
         } else {
             // Second run: the block is still there.
             ASSERT_TRUE(SendReport(client, MakeDownloadRequest(3, 9)));
-            Block downloaded{};
-            for (int chunk = 0; chunk < kChunksPerBlock; ++chunk) {
-                ASSERT_EQ(ReceiveReport(client, reply), ClientRead::Report);
-                ASSERT_EQ(reply.Code(), DownloadChunkCode(chunk));
-                std::copy_n(reply.Payload().begin(), ChunkDataSize(chunk), downloaded.begin() + static_cast<std::ptrdiff_t>(ChunkOffsetInBlock(chunk)));
-            }
-            EXPECT_EQ(downloaded, data);
+            std::vector<HidReport> chunks(kChunksPerBlock);
+            for (HidReport& chunk : chunks)
+                ASSERT_EQ(ReceiveReport(client, chunk), ClientRead::Report);
+            ExpectChunksOfBlock(chunks, 3, 9, data);
         }
 
         program.Signal(signal);

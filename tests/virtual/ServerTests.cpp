@@ -3,7 +3,7 @@
 
 #include "SocketClient.h"
 #include "VirtualAdapterTestSupport.h"
-#include "virtual/AdapterDirectory.h"
+#include "platform/virtualbus/UnixSocket.h"
 #include "virtual/VirtualAdapterServer.h"
 
 #include <gtest/gtest.h>
@@ -265,10 +265,9 @@ TEST_F(VirtualAdapterServerTest, ReplacesASocketLeftByADeadServer) {
     const auto stale = adapters / "1209-7a56-bench.sock";
     {
         FileDescriptor dead(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(dead.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const auto address = UnixSocketAddress(stale);
+        ASSERT_TRUE(address);
+        ASSERT_EQ(::bind(dead.Get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
     }
 
     auto server = Start();
@@ -278,27 +277,6 @@ TEST_F(VirtualAdapterServerTest, ReplacesASocketLeftByADeadServer) {
     ASSERT_TRUE(client.Valid());
     ASSERT_TRUE(SendReport(client, MakeDownloadRequest(0, 4)));
     ExpectBlock(client, 0, 4, BlockOf(image_, 4));
-}
-
-TEST(VirtualAdapterDirectory, DefaultFollowsXdgRuntimeDir) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    const std::string fallback = "/tmp/pavlune-" + std::to_string(::getuid()) + "/adapters";
-
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-    EXPECT_EQ(DefaultAdapterDirectory(), std::filesystem::path("/run/user/4242/pavlune/adapters"));
-    ::setenv("XDG_RUNTIME_DIR", "", 1);
-    EXPECT_EQ(DefaultAdapterDirectory(), std::filesystem::path(fallback));
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(DefaultAdapterDirectory(), std::filesystem::path(fallback));
-
-    if (saved != nullptr)
-        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
-}
-
-TEST(VirtualAdapterDirectory, SocketNameIsLowerCaseHexIdsAndLabel) {
-    EXPECT_EQ(AdapterSocketName(0x1209, 0x7A56, "virtual"), "1209-7a56-virtual.sock");
-    EXPECT_EQ(AdapterSocketName(0x000F, 0xABCD, "a.b_c-1"), "000f-abcd-a.b_c-1.sock");
 }
 
 }  // namespace

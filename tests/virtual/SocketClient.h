@@ -5,10 +5,10 @@
 
 #include "link/HidReport.h"
 #include "platform/posix/FileDescriptor.h"
+#include "platform/virtualbus/UnixSocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 #include <chrono>
 #include <cstring>
@@ -16,13 +16,7 @@
 #include <optional>
 
 inline FileDescriptor ConnectToAdapter(const std::filesystem::path& path) {
-    FileDescriptor fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (!fd.Valid() || ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return FileDescriptor();
-    return fd;
+    return ConnectSeqPacketSocket(path);
 }
 
 inline bool SendReport(const FileDescriptor& fd, const HidReport& report) {

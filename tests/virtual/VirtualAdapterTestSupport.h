@@ -1,11 +1,13 @@
 #pragma once
 
 // Helpers shared by the virtual adapter's tests: building the host's side
-// of an exchange, draining replies, temporary directories and a log that
-// can be waited on.
+// of an exchange, draining replies, checking a downloaded block and a log
+// that can be waited on.
 
 #include "image/VmuImage.h"
 #include "link/HidReport.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestData.h"
 #include "virtual/VirtualAdapter.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +15,12 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
-
-using Block = std::array<std::uint8_t, kBlockSize>;
-
-// A block whose byte i is (i * step + offset) modulo 256: every byte differs
-// from its neighbours, so a chunk put in the wrong place shows.
-inline Block PatternBlock(int step, int offset) {
-    Block block{};
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<std::uint8_t>(static_cast<int>(i) * step + offset);
-    return block;
-}
-
-inline Block FilledBlock(std::uint8_t value) {
-    Block block{};
-    block.fill(value);
-    return block;
-}
 
 inline VmuImage BlankImage() {
     VmuImage image{};
@@ -86,6 +72,38 @@ inline std::vector<HidReport> DrainReplies(VirtualConnection& connection, ReadSt
             return replies;
         }
         replies.push_back(report);
+    }
+}
+
+// Checks nine download replies against the block they should carry,
+// summing the block here, byte by byte, rather than trusting the adapter's
+// arithmetic. With `damagedByte` (an offset in the block) that one byte is
+// expected inverted while the checksums stay those of the undamaged block.
+inline void ExpectChunksOfBlock(const std::vector<HidReport>& replies, int page, int block, const Block& data,
+                                std::optional<std::size_t> damagedByte = std::nullopt) {
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(kChunksPerBlock));
+    unsigned sum = 0;
+    for (int chunk = 0; chunk < kChunksPerBlock; ++chunk) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk));
+        const HidReport& reply = replies[static_cast<std::size_t>(chunk)];
+        EXPECT_EQ(reply.bytes[kReportIdOffset], 0);
+        EXPECT_EQ(reply.Marker(), kReportMarker);
+        EXPECT_EQ(reply.Code(), 0x80 + chunk);
+        const std::size_t size = chunk == 8 ? 32 : 60;
+        for (std::size_t i = 0; i < kPayloadSize; ++i) {
+            const std::size_t offset = static_cast<std::size_t>(chunk) * 60 + i;
+            const std::uint8_t expected = i < size ? data[offset] : 0;
+            const bool damaged = i < size && damagedByte == offset;
+            ASSERT_EQ(reply.Payload()[i], damaged ? static_cast<std::uint8_t>(expected ^ 0xFF) : expected) << "payload byte " << i;
+            if (i < size)
+                sum += expected;
+        }
+        if (chunk == 0) {
+            EXPECT_EQ(reply.ArgumentA(), page);
+            EXPECT_EQ(reply.ArgumentB(), block);
+        } else {
+            EXPECT_EQ(reply.CarriedChecksum(), sum & 0xFFFF);
+        }
     }
 }
 
@@ -142,27 +160,4 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> lines_;
-};
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pavlune-virtual-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };

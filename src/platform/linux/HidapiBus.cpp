@@ -5,17 +5,28 @@
 #include "platform/linux/UdevHidrawWatch.h"
 
 #include <hidapi.h>
+#include <memory>
 #include <utility>
+
+namespace {
+
+// hid_enumerate() hands over a list that only hid_free_enumeration() may
+// free; this frees it on every way out of Enumerate().
+struct EnumerationDeleter {
+    void operator()(hid_device_info* list) const { hid_free_enumeration(list); }
+};
+using Enumeration = std::unique_ptr<hid_device_info, EnumerationDeleter>;
+
+}  // namespace
 
 std::vector<HidInterfaceInfo> HidapiBus::Enumerate() {
     std::vector<HidInterfaceInfo> interfaces;
     const auto lock = LockHidapiLibrary();
-    hid_device_info* const list = hid_enumerate(0, 0);
-    for (const hid_device_info* info = list; info != nullptr; info = info->next) {
+    const Enumeration list(hid_enumerate(0, 0));
+    for (const hid_device_info* info = list.get(); info != nullptr; info = info->next) {
         if (info->path != nullptr)
             interfaces.push_back({info->vendor_id, info->product_id, info->path});
     }
-    hid_free_enumeration(list);
     return interfaces;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/linux/UdevHidrawWatch.h"
 
 #include "platform/linux/UdevAction.h"
-#include "platform/virtualbus/DeviceEventSink.h"
-#include "platform/virtualbus/FdWatchThread.h"
+#include "platform/posix/FdEventRegistration.h"
 
 #include <libudev.h>
 #include <unistd.h>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -26,39 +26,23 @@ const char* MonitorGroup() {
     return ::access("/run/udev/control", F_OK) == 0 ? "udev" : "kernel";
 }
 
-class UdevRegistration final : public DeviceEventRegistration {
-public:
-    UdevRegistration(UdevContext context, UdevMonitor monitor, WindowThreadPost post, std::function<void(std::uint32_t)> onEvent)
-        : context_(std::move(context)), monitor_(std::move(monitor)), sink_(std::move(post), std::move(onEvent)) {}
-
-    bool Start() {
-        watch_ = FdWatchThread::Start(udev_monitor_get_fd(monitor_.get()), [this] { Drain(); });
-        return watch_ != nullptr;
-    }
-
-    ~UdevRegistration() override {
-        sink_.Stop();
-        watch_.reset();  // joined before the monitor goes
-    }
-
-private:
-    // Runs on the watch thread, the only user of the monitor once started.
-    void Drain() const {
-        // The monitor's socket is non-blocking: null means all is read.
-        while (UdevDevice device{udev_monitor_receive_device(monitor_.get())}) {
-            const char* action = udev_device_get_action(device.get());
-            if (action == nullptr)
-                continue;
-            if (const auto event = DeviceEventForUdevAction(action))
-                sink_.Deliver(*event);
-        }
-    }
-
-    UdevContext context_;
-    UdevMonitor monitor_;
-    DeviceEventSink sink_;
-    std::unique_ptr<FdWatchThread> watch_;  // last: stops before the rest goes
+// What the watch thread reads from: the monitor and the context it needs.
+struct UdevSource {
+    UdevContext context;
+    UdevMonitor monitor;
 };
+
+// Runs on the watch thread, the only user of the monitor once started.
+void DrainUdevEvents(const UdevSource& source, const DeviceEventSink& sink) {
+    // The monitor's socket is non-blocking: null means all is read.
+    while (UdevDevice device{udev_monitor_receive_device(source.monitor.get())}) {
+        const char* action = udev_device_get_action(device.get());
+        if (action == nullptr)
+            continue;
+        if (const auto event = DeviceEventForUdevAction(action))
+            sink.Deliver(*event);
+    }
+}
 
 }  // namespace
 
@@ -71,8 +55,10 @@ std::unique_ptr<DeviceEventRegistration> WatchHidrawDevices(WindowThreadPost pos
         return nullptr;
     if (udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "hidraw", nullptr) < 0 || udev_monitor_enable_receiving(monitor.get()) < 0)
         return nullptr;
-    auto registration = std::make_unique<UdevRegistration>(std::move(context), std::move(monitor), std::move(post), std::move(onEvent));
-    if (!registration->Start())
-        return nullptr;
-    return registration;
+    const int fd = udev_monitor_get_fd(monitor.get());
+    // The drain function owns the monitor, so it goes only once the watch
+    // thread has stopped.
+    auto source = std::make_shared<const UdevSource>(UdevSource{std::move(context), std::move(monitor)});
+    return FdEventRegistration::Start(
+        fd, [source](const DeviceEventSink& sink) { DrainUdevEvents(*source, sink); }, std::move(post), std::move(onEvent));
 }

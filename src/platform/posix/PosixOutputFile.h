@@ -24,9 +24,6 @@ public:
     bool Commit() override;
     void Discard() override;
 
-    // The new file's path, while it exists.
-    const std::string& TemporaryPath() const { return temporaryPath_; }
-
 private:
     PosixOutputFile(SaveTarget target, FileDescriptor file, std::string temporaryPath);
 

@@ -5,18 +5,11 @@
 // font's average character width, a vertical unit an eighth of its height,
 // so the layout keeps its proportions whatever font the desktop uses.
 
+#include "ui/DialogTemplate.h"  // DialogRect
+
 struct DialogBaseUnits {
     int x = 0;  // average character width, in pixels
     int y = 0;  // character height, in pixels
-};
-
-struct DialogRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool operator==(const DialogRect&) const = default;
 };
 
 // The base units of a font, from the total width in pixels of the 52 letters

@@ -1,6 +1,8 @@
 #include "platform/qt/MainDialog.h"
 
-#include "platform/qt/MainDialogTemplate.h"
+#include "platform/qt/DialogUnits.h"
+#include "platform/qt/QtText.h"
+#include "ui/DialogTemplate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,10 +15,6 @@
 #include <utility>
 
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The dialog's font: the desktop's default UI font at 9 points, the size the
 // template was laid out for.

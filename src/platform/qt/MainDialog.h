@@ -1,7 +1,7 @@
 #pragma once
 
 // The main dialog as a Qt widget, built in code from the template in
-// MainDialogTemplate.h with the 9-point default UI font. Its controls carry
+// ui/DialogTemplate.h with the 9-point default UI font. Its controls carry
 // their template names as object names ("IDC_PAGE", "IDOK", ...).
 //
 // Commands and close requests go to the handlers given by SetHandlers, and

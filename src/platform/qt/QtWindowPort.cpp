@@ -3,6 +3,7 @@
 #include "platform/qt/AppIcon.h"
 #include "platform/qt/FileFilter.h"
 #include "platform/qt/MainDialog.h"
+#include "platform/qt/QtText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,10 +19,6 @@
 #include <utility>
 
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // File names on Linux are bytes; Qt decodes and encodes them the same way
 // for every file API.
@@ -62,8 +59,12 @@ QtWindowPort::QtWindowPort() : callTarget_(std::make_unique<QObject>()) {
 }
 
 QtWindowPort::~QtWindowPort() {
-    // Boxes without an owner that are still open have no one else to
-    // delete them once the program's event loop has ended.
+    // No owner can hold a box without an owner. A parent widget would tie
+    // the box to that window, yet the box must stay open and usable while the
+    // main dialog runs; and a smart pointer cannot hold it either, because
+    // the box deletes itself when the user closes it. The port only watches
+    // it through a guarded pointer, so the boxes still open are deleted here,
+    // or they would outlive the program's event loop.
     for (const QPointer<QWidget>& box : unownedBoxes_)
         delete box.data();
 }

@@ -44,6 +44,17 @@ std::optional<VirtualAdapterName> ParseVirtualAdapterName(std::string_view fileN
     return VirtualAdapterName{*vendorId, *productId, std::string(label)};
 }
 
+bool ValidAdapterLabel(std::string_view label) {
+    if (label.empty() || label.size() > 64 || label.front() == '.')
+        return false;
+    for (char c : label) {
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
 std::string VirtualAdapterFileName(std::uint16_t vendorId, std::uint16_t productId, std::string_view label) {
     char ids[kLabelOffset + 1] = {};
     std::snprintf(ids, sizeof ids, "%04x-%04x-", static_cast<unsigned>(vendorId), static_cast<unsigned>(productId));

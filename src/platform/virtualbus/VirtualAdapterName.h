@@ -23,5 +23,11 @@ struct VirtualAdapterName {
 // virtual adapter (including every name that starts with a dot).
 std::optional<VirtualAdapterName> ParseVirtualAdapterName(std::string_view fileName);
 
+// Whether a server may offer an adapter under `label`: 1 to 64 of the
+// characters A-Z, a-z, 0-9, '-', '_' and '.', not starting with '.'. This is
+// stricter than what clients accept, on purpose: it keeps the names that
+// servers make plain, while clients stay open to any label.
+bool ValidAdapterLabel(std::string_view label);
+
 // The file name under which a server publishes an adapter.
 std::string VirtualAdapterFileName(std::uint16_t vendorId, std::uint16_t productId, std::string_view label);

@@ -1,15 +1,14 @@
 #include "platform/virtualbus/VirtualSocketDevice.h"
 
+#include "platform/virtualbus/UnixSocket.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <utility>
 
 namespace {
@@ -24,21 +23,13 @@ int PollTimeout(Clock::time_point deadline) {
 }  // namespace
 
 HidDeviceHandle VirtualSocketDevice::Connect(const std::filesystem::path& socketPath) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string& path = socketPath.native();
-    if (path.size() >= sizeof address.sun_path)
-        return nullptr;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-
     // Non-blocking, so that a server whose backlog is full fails the open
     // instead of stalling the window's thread.
-    FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!socket || !wake)
+    FileDescriptor socket = ConnectSeqPacketSocket(socketPath, SOCK_NONBLOCK);
+    if (!socket)
         return nullptr;
-    const auto* generic = reinterpret_cast<const sockaddr*>(&address);
-    if (::connect(socket.Get(), generic, sizeof address) != 0)
+    FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake)
         return nullptr;
     return std::make_shared<VirtualSocketDevice>(std::move(socket), std::move(wake));
 }

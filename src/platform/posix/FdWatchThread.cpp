@@ -1,4 +1,4 @@
-#include "platform/virtualbus/FdWatchThread.h"
+#include "platform/posix/FdWatchThread.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

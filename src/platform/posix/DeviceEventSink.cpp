@@ -1,4 +1,4 @@
-#include "platform/virtualbus/DeviceEventSink.h"
+#include "platform/posix/DeviceEventSink.h"
 
 #include <utility>
 

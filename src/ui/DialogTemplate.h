@@ -2,13 +2,23 @@
 
 // The main dialog's template: its size, its seven controls in template order
 // (which is also their tab order) and the items the page combo box starts
-// with. Sizes and positions are in dialog units (DialogUnits.h).
+// with. Sizes and positions are in dialog units, the font-relative measure a
+// window port turns into pixels. Plain data, so that the Qt dialog and the
+// tests' recording window start from the same controls.
 
-#include "platform/qt/DialogUnits.h"
 #include "ui/WindowPort.h"
 
 #include <array>
 #include <string_view>
+
+struct DialogRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const DialogRect&) const = default;
+};
 
 enum class ControlKind {
     CentredText,    // static text, centred, words wrapped
