@@ -15,11 +15,6 @@
 #include <filesystem>
 #include <string>
 
-// The bus's own folder for this process, so that server and clients meet.
-inline std::filesystem::path DefaultAdapterDirectory() {
-    return DefaultVirtualBusDirectory();
-}
-
 // Creates every missing directory of `directory` with mode 0700. True when
 // it then is a directory (not a symbolic link) of this user that nobody else
 // may enter, as the bus's clients require; otherwise `error` says why.

@@ -7,6 +7,7 @@
 // a command line it does not understand.
 
 #include "platform/posix/FileDescriptor.h"
+#include "platform/virtualbus/VirtualBusDirectory.h"
 #include "virtual/PagesSaver.h"
 #include "virtual/VirtualAdapter.h"
 #include "virtual/VirtualAdapterOptions.h"
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     VirtualAdapterServerHooks hooks;
     hooks.log = print;
     hooks.unpluggedItself = [] { WakeMain('u'); };
-    const std::filesystem::path directory = options.directory.value_or(DefaultAdapterDirectory());
+    const std::filesystem::path directory = options.directory.value_or(DefaultVirtualBusDirectory());
     std::unique_ptr<VirtualAdapterServer> server =
         VirtualAdapterServer::Start(adapter, directory, options.vendorId, options.productId, options.label, hooks, &error);
     if (!server) {

@@ -17,7 +17,7 @@ struct VirtualAdapterOptions {
     std::string label = "virtual";
     // Loaded at start when it exists, saved while serving and at exit.
     std::optional<std::filesystem::path> pagesFile;
-    // The adapter directory; DefaultAdapterDirectory() when not given.
+    // The adapter directory; DefaultVirtualBusDirectory() when not given.
     std::optional<std::filesystem::path> directory;
     VirtualAdapterFaults faults;
     bool help = false;

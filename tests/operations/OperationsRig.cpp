@@ -25,10 +25,8 @@ WaitBounds QuickBounds() {
 }
 
 OperationsRig::OperationsRig(WaitBounds bounds) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pavlune-ops-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (folder.empty())
         ADD_FAILURE() << "no temporary folder";
-    folder = pattern;
 
     bus.AddAdapter(kAdapterPath);
     bus.SetDeviceFactory([this](const HidInterfaceInfo&) {
@@ -52,8 +50,6 @@ OperationsRig::OperationsRig(WaitBounds bounds) {
 
 OperationsRig::~OperationsRig() {
     dialog.reset();  // stops whatever still runs before the files go
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 void OperationsRig::WrapDevices(std::function<HidDeviceHandle(HidDeviceHandle)> wrap) {

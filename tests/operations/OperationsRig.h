@@ -9,6 +9,7 @@
 #include "fakes/FakeHidBus.h"
 #include "fakes/FakeWindowPort.h"
 #include "platform/posix/PosixImageFiles.h"
+#include "support/TemporaryDirectory.h"
 #include "ui/PavluneDlg.h"
 #include "virtual/VirtualAdapter.h"
 
@@ -64,7 +65,8 @@ public:
     FakeWindowPort port;
     PosixImageFiles diskFiles;
     FaultyImageFiles files{diskFiles};
-    std::filesystem::path folder;
+    TemporaryDirectory temporaryFolder{"pavlune-ops"};
+    const std::filesystem::path folder = temporaryFolder.Path();
     std::unique_ptr<CPavluneDlg> dialog;
 
 private:

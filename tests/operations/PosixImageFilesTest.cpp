@@ -5,6 +5,7 @@
 // rename) are the failures the file port promises to survive.
 
 #include "platform/posix/PosixImageFiles.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -78,15 +79,7 @@ int RunUnprivileged(const std::function<int()>& check) {
 
 class PosixImageFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pavlune-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(folder_);
-    }
+    void SetUp() override { ASSERT_FALSE(folder_.empty()); }
     fs::path At(const std::string& name) const { return folder_ / name; }
 
     // Writes `bytes` through a new output for `path` and commits it.
@@ -96,7 +89,8 @@ protected:
     }
 
     PosixImageFiles files_;
-    fs::path folder_;
+    TemporaryDirectory temporaryFolder_{"pavlune-files"};
+    const fs::path folder_ = temporaryFolder_.Path();
 };
 
 // --- Reading -------------------------------------------------------------
