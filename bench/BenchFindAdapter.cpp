@@ -7,6 +7,7 @@
 #include "platform/virtualbus/UnixSocket.h"
 #include "platform/virtualbus/VirtualAdapterName.h"
 #include "platform/virtualbus/VirtualSocketBus.h"
+#include "support/TemporaryDirectory.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,12 +66,12 @@ void Print(const char* what, const Figures& figures) {
 }  // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pavlune-bench-XXXXXX").native();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const TemporaryDirectory temporaryFolder("pavlune-bench");
+    if (temporaryFolder.Path().empty()) {
+        std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    const std::filesystem::path root = pattern;
+    const std::filesystem::path& root = temporaryFolder.Path();
     const std::filesystem::path folder = root / "adapters";
     int status = 0;
     {
@@ -103,7 +104,5 @@ int main() {
             Print("FindAdapter (32 opens)", Summarise(find));
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
     return status;
 }

@@ -11,6 +11,7 @@
 #include "platform/posix/PosixImageFiles.h"
 #include "platform/posix/PreciseTiming.h"
 #include "platform/virtualbus/VirtualSocketBus.h"
+#include "support/TemporaryDirectory.h"
 #include "transfer/Operations.h"
 #include "transfer/TransferState.h"
 #include "virtual/VirtualAdapter.h"
@@ -295,12 +296,12 @@ void BenchSilence(Rig& rig) {
 }  // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pavlune-bench-XXXXXX").native();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const TemporaryDirectory temporaryFolder("pavlune-bench");
+    if (temporaryFolder.Path().empty()) {
+        std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    const std::filesystem::path root = pattern;
+    const std::filesystem::path& root = temporaryFolder.Path();
     std::printf("bench_transfers: %d runs each, zero adapter latency, real pauses\n", kRuns);
     {
         auto adapter = VirtualAdapter::Create();
@@ -324,7 +325,5 @@ int main() {
         Rig rig{adapter, bus, root};
         BenchBus("socket bus", rig);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
     return 0;
 }
