@@ -3,7 +3,7 @@
 
 #include "image/FormatTemplate.h"
 #include "image/VmuImage.h"
-#include "link/FindAdapter.h"
+#include "transfer/FindAdapterAfresh.h"
 #include "transfer/Operations.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/UploadRun.h"
@@ -15,8 +15,7 @@ void InitialFormat(TransferContext& context) {
     TransferState& state = context.state;
     TransferWindow& window = context.window;
 
-    state.adapter.Store(FindAdapter(context.bus));
-    if (!state.adapter.Held())
+    if (!FindAdapterAfresh(context))
         return;  // no adapter: nothing shown, nothing changed
 
     window.LockControls();

@@ -1,7 +1,7 @@
 // "Load from PC": an image file into the page selected in the combo box.
 
 #include "image/VmuImage.h"
-#include "link/FindAdapter.h"
+#include "transfer/FindAdapterAfresh.h"
 #include "transfer/Operations.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/UploadRun.h"
@@ -17,8 +17,7 @@ void LoadFromPc(TransferContext& context) {
     state.uploadPage = window.SelectedPage();
     state.block = 0;
 
-    state.adapter.Store(FindAdapter(context.bus));
-    if (!state.adapter.Held())
+    if (!FindAdapterAfresh(context))
         return;  // no adapter: nothing shown, nothing changed
 
     window.LockControls();

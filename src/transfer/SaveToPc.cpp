@@ -4,8 +4,8 @@
 // (SaveCompletion.h) ends the Save.
 
 #include "image/VmuImage.h"
-#include "link/FindAdapter.h"
 #include "link/ReportChannel.h"
+#include "transfer/FindAdapterAfresh.h"
 #include "transfer/Operations.h"
 #include "transfer/SaveWorker.h"
 #include "transfer/TransferTexts.h"
@@ -43,8 +43,7 @@ void SaveToPc(TransferContext& context) {
     state.savePage = window.SelectedPage();
     state.block = 0;
 
-    state.adapter.Store(FindAdapter(context.bus));
-    if (!state.adapter.Held())
+    if (!FindAdapterAfresh(context))
         return;  // no adapter: nothing shown, nothing changed
 
     const std::optional<std::string> chosen = window.AskSaveFile(kImageFileFilter, window.ExecutableFolder());
